@@ -1,0 +1,41 @@
+// O registro de uma execucao: todos os numeros do relatorio vivem aqui,
+// do momento em que main o zera ate o relatorio ser impresso.
+#pragma once
+
+#include <cstdint>
+
+// Uma linha entregue pelo leitor: ate 299 bytes de texto e o NUL final.
+constexpr int TAM_LINHA = 300;
+
+// A maior palavra cabe inteira: nenhuma palavra passa de um pedaco de linha.
+constexpr int TAM_PALAVRA = TAM_LINHA;
+
+struct estatistica_texto {
+    // Contadores de 64 bits: arquivos grandes nao dao a volta.
+    std::int64_t num_espacos;
+    std::int64_t num_pontos_finais;
+    std::int64_t num_virgulas;
+    std::int64_t num_ponto_virgulas;
+    std::int64_t num_dois_pontos;
+    std::int64_t num_exclamacoes;
+    std::int64_t num_interrogacoes;
+    std::int64_t num_abr_paren;
+    std::int64_t num_fecha_paren;
+    std::int64_t num_aspas;
+    std::int64_t num_caracteres; // passos da varredura, nao bytes: uma palavra conta 1
+    std::int64_t num_palavras;
+    std::int64_t num_linhas;
+    // Soma exata dos tamanhos das palavras; a media so e calculada no fim.
+    std::int64_t tam_total_palavras;
+    float tam_medio_palavras;
+    // Tamanho de maior_palavra, guardado para nao medi-la a cada palavra.
+    std::int64_t tam_maior_palavra;
+    char maior_palavra[TAM_PALAVRA];
+};
+
+using estatistica = estatistica_texto;
+
+void zerar_estatistica(estatistica *est);
+
+// Troca o total pela media, em precisao simples; sem palavras, NaN.
+void calcular_media(estatistica *est);

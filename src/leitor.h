@@ -1,0 +1,41 @@
+// Leitor de linhas: le o arquivo em blocos e entrega uma linha por vez,
+// cortada em pedacos de no maximo 299 bytes, com o '\n' guardado.
+#pragma once
+
+#include <cstddef>
+
+#include "estatistica.h"
+
+// Maior pedaco que o leitor entrega, sem o NUL.
+constexpr int MAX_PEDACO = TAM_LINHA - 1;
+
+// Bytes legiveis garantidos depois do fim de cada pedaco entregue, para que
+// a varredura vetorial possa ler blocos inteiros sem sair do buffer.
+constexpr std::size_t FOLGA_LEITURA = 64;
+
+constexpr std::size_t TAM_BLOCO = 128 * 1024;
+
+struct fluxo {
+    int fd;
+    int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
+    bool fim_arquivo; // read ja devolveu 0
+    bool cr_pendente; // o bloco terminou em CR: so o proximo byte diz se ele fica
+    std::size_t ini;  // proximo byte ainda nao entregue
+    std::size_t fim;  // fim dos bytes validos em dados
+    // Sobra de uma linha incompleta + um bloco novo + folga.
+    char dados[MAX_PEDACO + 1 + TAM_BLOCO + FOLGA_LEITURA];
+};
+
+void iniciar_fluxo(fluxo *f, int fd);
+
+// Entrega o proximo pedaco sem copia-lo: *linha aponta para dentro do bloco e
+// vale ate a proxima chamada. Devolve o tamanho menos um, ou -1 no fim do
+// arquivo ou num erro de leitura (f->erro diz qual).
+int proxima_linha(fluxo *f, const char **linha);
+
+// Como proxima_linha, mas copia o pedaco para linha (TAM_LINHA bytes) e o
+// termina com NUL.
+int ler_linha(fluxo *f, char *linha);
+
+// Tira, no lugar, cada CR seguido de '\n'; devolve o novo tamanho.
+std::size_t remover_cr(char *p, std::size_t n);

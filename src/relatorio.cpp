@@ -1,0 +1,68 @@
+#include "relatorio.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "saida.h"
+
+std::size_t formatar_media(float media, char *buf) {
+    // O printf da glibc poe "-nan" num NaN negativo, que e o que 0.0f/0.0f da em x86.
+    if (std::isnan(media)) {
+        std::memcpy(buf, "nan", 4);
+        return 3;
+    }
+    return static_cast<std::size_t>(std::snprintf(buf, 64, "%f", static_cast<double>(media)));
+}
+
+std::size_t formatar_relatorio(const estatistica *est, char *buf) {
+    struct contagem {
+        const char *texto;
+        std::int64_t valor;
+    };
+    // Aspas antes dos parenteses e linhas primeiro: e a ordem do relatorio, nao a do registro.
+    const contagem contagens[] = {
+        {"Numero de linhas = ", est->num_linhas},
+        {"Numero de espacos = ", est->num_espacos},
+        {"Numero de pontos = ", est->num_pontos_finais},
+        {"Numero de virgulas = ", est->num_virgulas},
+        {"Numero de pontos virgulas = ", est->num_ponto_virgulas},
+        {"Numero de dois pontos = ", est->num_dois_pontos},
+        {"Numero de exclamacoes = ", est->num_exclamacoes},
+        {"Numero de interrogacoes = ", est->num_interrogacoes},
+        {"Numero de aspas = ", est->num_aspas},
+        {"Numero de abre parenteses = ", est->num_abr_paren},
+        {"Numero de fecha parenteses = ", est->num_fecha_paren},
+        {"Numero de caracteres = ", est->num_caracteres},
+        {"Numero de palavras = ", est->num_palavras},
+    };
+    char *p = buf;
+    *p++ = '\n';
+    for (const contagem &c : contagens) {
+        p += std::snprintf(p, 80, "%s%" PRId64 "\n", c.texto, c.valor);
+    }
+    p += std::snprintf(p, 32, "Tamanho medio palavras = ");
+    p += formatar_media(est->tam_medio_palavras, p);
+    *p++ = '\n';
+    // A palavra pode terminar no '\n' da linha: sai como esta, com ele.
+    const std::size_t tam = std::strlen(est->maior_palavra);
+    p += std::snprintf(p, 32, "Maior palavra = ");
+    std::memcpy(p, est->maior_palavra, tam);
+    p += tam;
+    *p++ = '\n';
+    *p++ = '\n';
+    return static_cast<std::size_t>(p - buf);
+}
+
+int imprimir_relatorio(const estatistica *est) {
+    char buf[TAM_RELATORIO];
+    const std::size_t n = formatar_relatorio(est, buf);
+    const int erro = escrever_tudo(STDOUT_FILENO, buf, n);
+    if (erro != 0) {
+        avisar_erro_escrita(erro);
+        return 1;
+    }
+    return 0;
+}

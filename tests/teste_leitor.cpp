@@ -1,0 +1,162 @@
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "leitor.h"
+
+namespace {
+
+// Entrega os pedacos com um read cada: um socket SEQPACKET devolve uma
+// mensagem por leitura, o que deixa o teste escolher onde cada bloco acaba.
+int fd_com_blocos(const std::vector<std::string> &blocos) {
+    int par[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, par) != 0) {
+        ADD_FAILURE() << "socketpair: " << std::strerror(errno);
+        return -1;
+    }
+    for (const std::string &b : blocos) {
+        EXPECT_EQ(write(par[1], b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    }
+    close(par[1]);
+    return par[0];
+}
+
+struct linha_lida {
+    int resultado;
+    std::string texto;
+    bool operator==(const linha_lida &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const linha_lida &l) {
+    return os << l.resultado << " [" << testing::PrintToString(l.texto) << "]";
+}
+
+// Le ate o fim, como a passagem faz, guardando o que ler_linha entregou.
+std::vector<linha_lida> ler_tudo(int fd) {
+    static fluxo f;
+    iniciar_fluxo(&f, fd);
+    std::vector<linha_lida> lidas;
+    char linha[TAM_LINHA];
+    int r = 0;
+    while ((r = ler_linha(&f, linha)) >= 0) {
+        // O texto vai ate o resultado + 1, com NULs internos e tudo.
+        lidas.push_back({r, std::string(linha, static_cast<std::size_t>(r) + 1)});
+        EXPECT_EQ(linha[r + 1], '\0');
+    }
+    EXPECT_EQ(f.erro, 0);
+    close(fd);
+    return lidas;
+}
+
+struct caso_leitor {
+    const char *nome;
+    std::vector<std::string> blocos;
+    std::vector<linha_lida> esperado;
+};
+
+const std::string x299(299, 'x');
+
+std::vector<caso_leitor> casos_leitor() {
+    using namespace std::string_literals;
+    return {
+        {"linha_com_newline", {"abc\n"}, {{3, "abc\n"}}},
+        {"linha_sem_newline", {"abc"}, {{2, "abc"}}},
+        {"so_newline", {"\n"}, {{0, "\n"}}},
+        {"vazio", {}, {}},
+        {"linhas_vazias_seguidas", {"\n\nz\n"}, {{0, "\n"}, {0, "\n"}, {1, "z\n"}}},
+        {"linha_de_299", {x299 + "\n"}, {{298, x299}, {0, "\n"}}},
+        {"linha_de_300", {x299 + "y\n"}, {{298, x299}, {1, "y\n"}}},
+        {"linha_de_650",
+         {std::string(650, 'x') + "\n"},
+         {{298, x299}, {298, x299}, {52, std::string(52, 'x') + "\n"}}},
+        {"linha_de_298_cabe_com_newline",
+         {std::string(298, 'x') + "\n"},
+         {{298, std::string(298, 'x') + "\n"}}},
+        {"nul_e_guardado", {"ab\0cd\n"s}, {{5, "ab\0cd\n"s}}},
+        {"bytes_altos_e_ctrl_z", {"\xc3\xa3\x1a\xff\n"}, {{4, "\xc3\xa3\x1a\xff\n"}}},
+        {"crlf", {"a\r\nb\r\n"}, {{1, "a\n"}, {1, "b\n"}}},
+        {"cr_solto_fica", {"a\rb\n"}, {{3, "a\rb\n"}}},
+        {"cr_no_fim_do_arquivo_fica", {"a\r"}, {{1, "a\r"}}},
+        {"cr_antes_de_crlf", {"\r\r\n"}, {{1, "\r\n"}}},
+        {"crlf_entre_blocos", {"abc\r", "\nxyz"}, {{3, "abc\n"}, {2, "xyz"}}},
+        {"cr_no_fim_do_bloco_seguido_de_letra", {"abc\r", "x\n"}, {{5, "abc\rx\n"}}},
+        {"cr_no_fim_do_bloco_e_do_arquivo", {"abc\r"}, {{3, "abc\r"}}},
+        {"crs_seguidos_entre_blocos", {"a\r", "\r", "\n"}, {{2, "a\r\n"}}},
+        // Sem o CR a linha cabe inteira com o '\n' num pedaco.
+        {"crlf_entre_blocos_no_limite",
+         {std::string(298, 'x') + "\r", "\n"},
+         {{298, std::string(298, 'x') + "\n"}}},
+        {"crlf_depois_de_pedaco_cheio", {x299 + "\r", "\n"}, {{298, x299}, {0, "\n"}}},
+        {"linha_atravessa_blocos", {"ab", "cd", "e\nf"}, {{5, "abcde\n"}, {0, "f"}}},
+    };
+}
+
+void PrintTo(const caso_leitor &c, std::ostream *os) {
+    *os << c.nome;
+}
+
+class leitor : public testing::TestWithParam<caso_leitor> {};
+
+TEST_P(leitor, entrega_cada_pedaco) {
+    const caso_leitor &c = GetParam();
+    EXPECT_EQ(ler_tudo(fd_com_blocos(c.blocos)), c.esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(casos, leitor, testing::ValuesIn(casos_leitor()),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+// Num arquivo comum o primeiro read enche o bloco inteiro: o CR cai no
+// ultimo byte dele e o '\n' no primeiro do seguinte.
+TEST(leitor_arquivo, crlf_na_fronteira_do_bloco) {
+    char nome[] = "/tmp/leitor_XXXXXX";
+    const int fd = mkstemp(nome);
+    ASSERT_GE(fd, 0);
+    unlink(nome);
+    std::string conteudo(TAM_BLOCO - 1, 'a');
+    conteudo += "\r\nfim\r\n";
+    ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    std::string junto;
+    for (const linha_lida &l : ler_tudo(fd)) {
+        junto += l.texto;
+    }
+    EXPECT_EQ(junto, std::string(TAM_BLOCO - 1, 'a') + "\nfim\n");
+}
+
+TEST(leitor_arquivo, erro_de_leitura_e_guardado) {
+    const int fd = open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    static fluxo f;
+    iniciar_fluxo(&f, fd);
+    char linha[TAM_LINHA];
+    EXPECT_EQ(ler_linha(&f, linha), -1);
+    EXPECT_EQ(f.erro, EISDIR);
+    EXPECT_EQ(ler_linha(&f, linha), -1); // e continua no erro
+    close(fd);
+}
+
+TEST(remover_cr, tira_so_o_cr_de_cada_crlf) {
+    const struct {
+        std::string entrada, saida;
+    } casos[] = {
+        {"", ""},
+        {"sem cr", "sem cr"},
+        {"\r\n", "\n"},
+        {"a\r\nb\r\nc", "a\nb\nc"},
+        {"\r\r\n\r", "\r\n\r"},
+        {"\n\r", "\n\r"},
+        {"x\r\r\r\n\r\n", "x\r\r\n\n"},
+    };
+    for (const auto &c : casos) {
+        std::string s = c.entrada;
+        s.resize(remover_cr(s.data(), s.size()));
+        EXPECT_EQ(s, c.saida) << testing::PrintToString(c.entrada);
+    }
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "leitor.h"
+#include "varredura.h"
+#include "varredura_nucleos.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Cada forma de varrer uma linha. A referencia le ate o NUL; as outras
+// recebem o tamanho e devolvem onde pararam.
+struct varredor {
+    const char *nome;
+    std::size_t (*varrer)(const char *linha, std::size_t n, estatistica *est);
+};
+
+std::size_t referencia(const char *linha, std::size_t, estatistica *est) {
+    processar_linha(linha, est);
+    return std::strlen(linha);
+}
+
+std::vector<varredor> varredores() {
+    std::vector<varredor> v{{"referencia", referencia},
+                            {"portatil", varrer_portatil},
+                            {"rapida", processar_linha_rapida}};
+#if defined(ESTATISTICA_X86)
+    v.push_back({"sse2", varrer_sse2});
+    if (cpu_tem_avx2()) {
+        v.push_back({"avx2", varrer_avx2});
+    }
+#endif
+    return v;
+}
+
+// A linha vai num buffer com folga depois dela, cheia de bytes que mudariam a
+// contagem se fossem lidos como texto.
+std::size_t varrer(const varredor &v, const std::string &linha, estatistica *est) {
+    std::vector<char> buf(linha.begin(), linha.end());
+    buf.push_back('\0');
+    buf.resize(buf.size() + FOLGA_VARREDURA, 'x');
+    for (std::size_t i = linha.size() + 1; i < buf.size(); i += 3) {
+        buf[i] = ' ';
+    }
+    return v.varrer(buf.data(), linha.size(), est);
+}
+
+// O que cada campo deve ter depois de varrer as linhas num registro zerado.
+struct esperado {
+    std::int64_t passos, espacos, palavras, total;
+    std::string maior;
+    std::int64_t pontos = 0, virgulas = 0, ponto_virgulas = 0, dois_pontos = 0, exclamacoes = 0,
+                 interrogacoes = 0, aspas = 0, abre = 0, fecha = 0;
+};
+
+struct caso_varredura {
+    const char *nome;
+    std::vector<std::string> linhas;
+    esperado e;
+};
+
+void PrintTo(const caso_varredura &c, std::ostream *os) {
+    *os << c.nome;
+}
+
+const std::string p60(60, 'p');
+
+std::vector<caso_varredura> casos_varredura() {
+    return {
+        {"ola_mundo_ponto", {"Ola mundo.\n"}, {5, 1, 3, 9, "mundo", 1}},
+        {"newline_junta_a_ultima", {"Ola mundo\n"}, {3, 1, 2, 9, "mundo\n"}},
+        {"empate_fica_a_primeira", {"ab, cd.\n"}, {6, 1, 3, 5, "ab", 1, 1}},
+        {"linha_vazia", {"\n"}, {1, 0, 1, 1, "\n"}},
+        {"so_pontuacao", {"?!\n"}, {3, 0, 1, 1, "\n", 0, 0, 0, 0, 1, 1}},
+        {"cada_sinal", {".,;:!?\"()"}, {9, 0, 0, 0, "", 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"outros_bytes_sao_palavra",
+         {"guarda-chuva d'agua 2024 a\tb [x]/y\r"},
+         {9, 4, 5, 31, "guarda-chuva"}},
+        {"utf8_conta_bytes", {"S\xc3\xa3o Paulo"}, {3, 1, 2, 9, "Paulo"}},
+        {"nul_para_a_varredura", {"ab\0cd e\n"s}, {1, 0, 1, 2, "ab"}},
+        {"nul_no_inicio", {"\0abc\n"s}, {0, 0, 0, 0, ""}},
+        {"sem_newline_no_fim", {"abc"}, {1, 0, 1, 3, "abc"}},
+        {"espacos_seguidos_sem_palavra_vazia", {"  a  ..  b  "}, {12, 8, 2, 2, "a", 2}},
+        {"palavra_de_60", {p60 + " z\n"}, {3, 1, 2, 62, p60}},
+        {"palavra_de_299", {std::string(299, 'q')}, {1, 0, 1, 299, std::string(299, 'q')}},
+        {"maior_entre_linhas_estritamente", {"abc de\n", "xyz\n", "abcd"}, {5, 1, 4, 14, "xyz\n"}},
+        {"bytes_altos_e_controle", {"\x80\xff\x01\x1a \x7f"}, {3, 1, 2, 5, "\x80\xff\x01\x1a"}},
+    };
+}
+
+void conferir(const estatistica &est, const esperado &e) {
+    EXPECT_EQ(est.num_caracteres, e.passos);
+    EXPECT_EQ(est.num_espacos, e.espacos);
+    EXPECT_EQ(est.num_palavras, e.palavras);
+    EXPECT_EQ(est.tam_total_palavras, e.total);
+    EXPECT_EQ(std::string(est.maior_palavra), e.maior);
+    EXPECT_EQ(est.tam_maior_palavra, static_cast<std::int64_t>(e.maior.size()));
+    EXPECT_EQ(est.num_pontos_finais, e.pontos);
+    EXPECT_EQ(est.num_virgulas, e.virgulas);
+    EXPECT_EQ(est.num_ponto_virgulas, e.ponto_virgulas);
+    EXPECT_EQ(est.num_dois_pontos, e.dois_pontos);
+    EXPECT_EQ(est.num_exclamacoes, e.exclamacoes);
+    EXPECT_EQ(est.num_interrogacoes, e.interrogacoes);
+    EXPECT_EQ(est.num_aspas, e.aspas);
+    EXPECT_EQ(est.num_abr_paren, e.abre);
+    EXPECT_EQ(est.num_fecha_paren, e.fecha);
+    EXPECT_EQ(est.num_linhas, 0);
+}
+
+class varredura : public testing::TestWithParam<caso_varredura> {};
+
+TEST_P(varredura, todos_os_varredores_concordam_com_o_esperado) {
+    const caso_varredura &c = GetParam();
+    for (const varredor &v : varredores()) {
+        SCOPED_TRACE(v.nome);
+        estatistica est;
+        zerar_estatistica(&est);
+        for (const std::string &linha : c.linhas) {
+            const std::size_t parou = varrer(v, linha, &est);
+            EXPECT_EQ(parou, std::strlen(linha.c_str()));
+        }
+        conferir(est, c.e);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(casos, varredura, testing::ValuesIn(casos_varredura()),
+                         [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(pontuacao, so_os_nove_sinais) {
+    const std::string sinais = ".,;:!?\"()";
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        EXPECT_EQ(pontuacao(c), sinais.find(c) != std::string::npos ? 1 : 0) << b;
+    }
+}
+
+bool iguais(const estatistica &a, const estatistica &b) {
+    return a.num_espacos == b.num_espacos && a.num_pontos_finais == b.num_pontos_finais &&
+           a.num_virgulas == b.num_virgulas && a.num_ponto_virgulas == b.num_ponto_virgulas &&
+           a.num_dois_pontos == b.num_dois_pontos && a.num_exclamacoes == b.num_exclamacoes &&
+           a.num_interrogacoes == b.num_interrogacoes && a.num_aspas == b.num_aspas &&
+           a.num_abr_paren == b.num_abr_paren && a.num_fecha_paren == b.num_fecha_paren &&
+           a.num_caracteres == b.num_caracteres && a.num_palavras == b.num_palavras &&
+           a.tam_total_palavras == b.tam_total_palavras &&
+           a.tam_maior_palavra == b.tam_maior_palavra &&
+           std::strcmp(a.maior_palavra, b.maior_palavra) == 0;
+}
+
+// Linhas aleatorias de um alfabeto que pesa os casos dificeis: separadores,
+// NUL, '\n', bytes altos e corridas longas da mesma letra.
+std::string linha_aleatoria(std::mt19937 &g) {
+    static const std::string alfabeto = " .,;:!?\"()\n\r\t\x80\xff-'a";
+    std::uniform_int_distribution<int> tamanho(0, MAX_PEDACO);
+    std::uniform_int_distribution<int> escolha(0, 99);
+    const int n = tamanho(g);
+    // Cada linha tem sua propria densidade de separadores, de quase nenhum a muitos.
+    const int densidade = escolha(g);
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        const int e = escolha(g);
+        if (e == 0 && escolha(g) < 10) {
+            s += '\0';
+        } else if (e < densidade / 2) {
+            s += alfabeto[static_cast<std::size_t>(escolha(g)) % 10];
+        } else {
+            s += alfabeto[10 + static_cast<std::size_t>(escolha(g)) % (alfabeto.size() - 10)];
+        }
+    }
+    return s;
+}
+
+TEST(varredura_aleatoria, rapidas_concordam_com_a_referencia) {
+    std::mt19937 g(20261222);
+    const std::vector<varredor> vs = varredores();
+    for (int arquivo = 0; arquivo < 300; ++arquivo) {
+        std::vector<estatistica> est(vs.size());
+        for (estatistica &e : est) {
+            zerar_estatistica(&e);
+        }
+        for (int l = 0; l < 40; ++l) {
+            const std::string linha = linha_aleatoria(g);
+            for (std::size_t k = 0; k < vs.size(); ++k) {
+                ASSERT_EQ(varrer(vs[k], linha, &est[k]), std::strlen(linha.c_str())) << vs[k].nome;
+            }
+            for (std::size_t k = 1; k < vs.size(); ++k) {
+                ASSERT_TRUE(iguais(est[0], est[k]))
+                    << vs[k].nome << " difere na linha " << testing::PrintToString(linha);
+            }
+        }
+    }
+}
+
+} // namespace
