@@ -1,5 +1,9 @@
 // Leitor de linhas: le o arquivo em blocos e entrega uma linha por vez,
 // cortada em pedacos de no maximo 299 bytes, com o '\n' guardado.
+//
+// Como um arquivo aberto em modo texto, o leitor nunca mostra o CR de um
+// CR LF: so o CR logo antes de um '\n' e descartado, e so ali ele pode estar,
+// entao basta olhar o byte antes de cada '\n' achado.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +23,10 @@ struct fluxo {
     int fd;
     int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
     bool fim_arquivo; // read ja devolveu 0
-    bool cr_pendente; // o bloco terminou em CR: so o proximo byte diz se ele fica
     std::size_t ini;  // proximo byte ainda nao entregue
     std::size_t fim;  // fim dos bytes validos em dados
     // Sobra de uma linha incompleta + um bloco novo + folga.
-    char dados[MAX_PEDACO + 1 + TAM_BLOCO + FOLGA_LEITURA];
+    char dados[MAX_PEDACO + TAM_BLOCO + FOLGA_LEITURA];
 };
 
 void iniciar_fluxo(fluxo *f, int fd);
@@ -36,6 +39,3 @@ int proxima_linha(fluxo *f, const char **linha);
 // Como proxima_linha, mas copia o pedaco para linha (TAM_LINHA bytes) e o
 // termina com NUL.
 int ler_linha(fluxo *f, char *linha);
-
-// Tira, no lugar, cada CR seguido de '\n'; devolve o novo tamanho.
-std::size_t remover_cr(char *p, std::size_t n);

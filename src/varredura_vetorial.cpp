@@ -96,40 +96,78 @@ unsigned contar_bits(std::uint64_t x) {
     return static_cast<unsigned>(__builtin_popcountll(x));
 }
 
-// Indice de cada sinal no vetor de contagens; 0 para o que nao e sinal.
-enum sinal : unsigned char {
-    NENHUM,
-    PONTO,
-    VIRGULA,
-    PONTO_VIRGULA,
-    DOIS_PONTOS,
-    EXCLAMACAO,
-    INTERROGACAO,
-    ASPAS,
-    ABRE_PAREN,
-    FECHA_PAREN,
-    NUM_SINAIS
+// Contagens dos nove sinais em campos de 12 bits de dois inteiros, para que
+// contar um sinal seja uma soma em registrador e nao uma ida a memoria.
+// Cinco sinais no primeiro, quatro no segundo; um campo comporta 4095, mais
+// que os bytes de um grupo de blocos (GRUPO).
+constexpr unsigned BITS_CAMPO = 12;
+constexpr std::uint64_t CAMPO = (std::uint64_t{1} << BITS_CAMPO) - 1;
+constexpr std::size_t GRUPO = 4096 - 64;
+
+struct sinais_empacotados {
+    std::uint64_t a;
+    std::uint64_t b;
 };
 
+// A ordem dos campos: . , ; : ! no primeiro inteiro, ? " ( ) no segundo.
+constexpr char ORDEM_SINAIS[] = {'.', ',', ';', ':', '!', '?', '"', '(', ')'};
+
 struct tabela_sinais {
-    unsigned char de[256];
+    sinais_empacotados de[256];
 };
 
 constexpr tabela_sinais montar_tabela() {
     tabela_sinais t{};
-    t.de[static_cast<unsigned char>('.')] = PONTO;
-    t.de[static_cast<unsigned char>(',')] = VIRGULA;
-    t.de[static_cast<unsigned char>(';')] = PONTO_VIRGULA;
-    t.de[static_cast<unsigned char>(':')] = DOIS_PONTOS;
-    t.de[static_cast<unsigned char>('!')] = EXCLAMACAO;
-    t.de[static_cast<unsigned char>('?')] = INTERROGACAO;
-    t.de[static_cast<unsigned char>('"')] = ASPAS;
-    t.de[static_cast<unsigned char>('(')] = ABRE_PAREN;
-    t.de[static_cast<unsigned char>(')')] = FECHA_PAREN;
+    for (unsigned k = 0; k < 9; ++k) {
+        sinais_empacotados &inc = t.de[static_cast<unsigned char>(ORDEM_SINAIS[k])];
+        if (k < 5) {
+            inc.a = std::uint64_t{1} << (BITS_CAMPO * k);
+        } else {
+            inc.b = std::uint64_t{1} << (BITS_CAMPO * (k - 5));
+        }
+    }
     return t;
 }
 
 constexpr tabela_sinais SINAIS = montar_tabela();
+
+// Conta cada sinal marcado em pont pelo byte na sua posicao em bloco. Os
+// quatro primeiros sao contados sem desvio (sem bit, a soma e zero): o numero
+// de sinais por bloco varia demais para um laco ser bem previsto, e passar
+// de quatro e raro em prosa.
+void contar_sinais(const char *bloco, std::uint64_t pont, sinais_empacotados *s) {
+    for (int k = 0; k < 4; ++k) {
+        const auto pos = static_cast<unsigned>(__builtin_ctzll(pont | (std::uint64_t{1} << 63U)));
+        const sinais_empacotados &inc = SINAIS.de[static_cast<unsigned char>(bloco[pos])];
+        const std::uint64_t conta = ~std::uint64_t{0} * static_cast<std::uint64_t>(pont != 0);
+        s->a += inc.a & conta;
+        s->b += inc.b & conta;
+        pont &= pont - 1;
+    }
+    for (; pont != 0; pont &= pont - 1) {
+        const sinais_empacotados &inc =
+            SINAIS.de[static_cast<unsigned char>(bloco[__builtin_ctzll(pont)])];
+        s->a += inc.a;
+        s->b += inc.b;
+    }
+}
+
+// Passa as contagens empacotadas para o registro e as zera.
+void despejar_sinais(sinais_empacotados *s, estatistica *est) {
+    const auto campo = [](std::uint64_t x, unsigned k) {
+        return static_cast<std::int64_t>((x >> (BITS_CAMPO * k)) & CAMPO);
+    };
+    est->num_pontos_finais += campo(s->a, 0);
+    est->num_virgulas += campo(s->a, 1);
+    est->num_ponto_virgulas += campo(s->a, 2);
+    est->num_dois_pontos += campo(s->a, 3);
+    est->num_exclamacoes += campo(s->a, 4);
+    est->num_interrogacoes += campo(s->b, 0);
+    est->num_aspas += campo(s->b, 1);
+    est->num_abr_paren += campo(s->b, 2);
+    est->num_fecha_paren += campo(s->b, 3);
+    *s = {0, 0};
+}
 
 // Ha em w uma corrida de pelo menos r bits 1 (1 <= r <= 64)? Cada passo
 // deixa ligado o bit i so se os k bits a partir de i estao ligados.
@@ -143,19 +181,35 @@ bool tem_corrida(std::uint64_t w, unsigned r) {
     return w != 0;
 }
 
+// Ha, dentro deste bloco, uma corrida de bytes de palavra maior que o recorde?
+// Corridas de 15 ou mais cobrem um byte alinhado inteiro da mascara, o que se
+// testa de uma vez; so entao vale a busca exata.
+bool corrida_interna(std::uint64_t pal, std::int64_t recorde) {
+    constexpr std::uint64_t uns = 0x0101010101010101U;
+    constexpr std::uint64_t altos = 0x8080808080808080U;
+    if (recorde >= 64) {
+        return false;
+    }
+    if (recorde >= 14 && ((~pal - uns) & pal & altos) == 0) {
+        return false;
+    }
+    return tem_corrida(pal, static_cast<unsigned>(recorde) + 1);
+}
+
 } // namespace
 
 std::size_t VARRER_NOME(const char *linha, std::size_t n, estatistica *est) {
     std::uint64_t espacos = 0;
     std::uint64_t separadores = 0;
     std::uint64_t palavras = 0;
-    std::uint64_t bytes_palavra = 0;
-    std::int64_t sinais[NUM_SINAIS] = {};
+    sinais_empacotados sinais{0, 0};
     std::uint64_t anterior = 0; // 1 se o bloco anterior terminou num byte de palavra
     // Corrida de bytes de palavra que chega ao fim do bloco anterior.
     std::int64_t corrida = 0;
     const std::int64_t recorde = est->tam_maior_palavra;
+    // Uma linha que nao passa do recorde nao tem palavra maior que ele.
     bool ha_maior = false;
+    bool procurar = static_cast<std::int64_t>(n) > recorde;
     std::size_t fim = n;
     for (std::size_t o = 0; o < n; o += 64) {
         const mascaras m = classificar(linha + o);
@@ -173,36 +227,30 @@ std::size_t VARRER_NOME(const char *linha, std::size_t n, estatistica *est) {
         espacos += contar_bits(m.espaco & validos);
         separadores += contar_bits(sep);
         palavras += contar_bits(inicios);
-        bytes_palavra += contar_bits(pal);
-        for (std::uint64_t pont = sep & ~m.espaco; pont != 0; pont &= pont - 1) {
-            const auto c =
-                static_cast<unsigned char>(linha[o + static_cast<unsigned>(__builtin_ctzll(pont))]);
-            ++sinais[SINAIS.de[c]];
+        contar_sinais(linha + o, sep & ~m.espaco, &sinais);
+        if (o % 4096 == GRUPO) {
+            despejar_sinais(&sinais, est);
         }
-        if (!ha_maior) {
+        if (procurar) {
             const std::uint64_t fora = ~pal;
             const std::int64_t inicial = fora == 0 ? 64 : __builtin_ctzll(fora);
-            ha_maior = corrida + inicial > recorde ||
-                       (recorde < 64 && tem_corrida(pal, static_cast<unsigned>(recorde) + 1));
+            if (corrida + inicial > recorde || corrida_interna(pal, recorde)) {
+                ha_maior = true;
+                procurar = false;
+            }
             corrida = fora == 0 ? corrida + 64 : __builtin_clzll(fora);
         }
         if (nul != 0) {
             break;
         }
     }
+    // Cada byte varrido e separador ou parte de uma palavra.
+    const std::uint64_t bytes_palavra = fim - separadores;
     est->num_espacos += static_cast<std::int64_t>(espacos);
     est->num_caracteres += static_cast<std::int64_t>(separadores + palavras);
     est->num_palavras += static_cast<std::int64_t>(palavras);
     est->tam_total_palavras += static_cast<std::int64_t>(bytes_palavra);
-    est->num_pontos_finais += sinais[PONTO];
-    est->num_virgulas += sinais[VIRGULA];
-    est->num_ponto_virgulas += sinais[PONTO_VIRGULA];
-    est->num_dois_pontos += sinais[DOIS_PONTOS];
-    est->num_exclamacoes += sinais[EXCLAMACAO];
-    est->num_interrogacoes += sinais[INTERROGACAO];
-    est->num_aspas += sinais[ASPAS];
-    est->num_abr_paren += sinais[ABRE_PAREN];
-    est->num_fecha_paren += sinais[FECHA_PAREN];
+    despejar_sinais(&sinais, est);
     if (ha_maior) {
         examinar_maior(linha, fim, est);
     }

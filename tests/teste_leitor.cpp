@@ -140,23 +140,4 @@ TEST(leitor_arquivo, erro_de_leitura_e_guardado) {
     close(fd);
 }
 
-TEST(remover_cr, tira_so_o_cr_de_cada_crlf) {
-    const struct {
-        std::string entrada, saida;
-    } casos[] = {
-        {"", ""},
-        {"sem cr", "sem cr"},
-        {"\r\n", "\n"},
-        {"a\r\nb\r\nc", "a\nb\nc"},
-        {"\r\r\n\r", "\r\n\r"},
-        {"\n\r", "\n\r"},
-        {"x\r\r\r\n\r\n", "x\r\r\n\n"},
-    };
-    for (const auto &c : casos) {
-        std::string s = c.entrada;
-        s.resize(remover_cr(s.data(), s.size()));
-        EXPECT_EQ(s, c.saida) << testing::PrintToString(c.entrada);
-    }
-}
-
 } // namespace
