@@ -1,0 +1,30 @@
+# Pacote .deb: `cpack -G DEB` no diretorio de build.
+
+set(ESTATISTICA_MANTENEDOR "Equipe estatistica <estatistica@example.org>"
+    CACHE STRING "Campo Maintainer do pacote .deb (Nome <email>)")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_CONTACT "${ESTATISTICA_MANTENEDOR}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ESTATISTICA_MANTENEDOR}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Uma linha do control por linha daqui, todas abaixo de 80 colunas.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Le o arquivo texto.txt do diretorio atual, ecoa cada linha precedida de"
+  "um numero e imprime um relatorio em portugues: linhas, espacos, os nove"
+  "sinais de pontuacao, passos da varredura, palavras, tamanho medio das"
+  "palavras e a maior palavra. O texto e tratado byte a byte, sem decodificar"
+  "caracteres.")
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends sai do que o binario de fato usa, calculado pelo dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Nome no padrao do Debian: estatistica_<versao>_<arquitetura>.deb.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# Diretorios do pacote com 755 mesmo que o umask de quem empacota seja outro.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# No Debian as man pages vao comprimidas; o `cmake --install` as deixa como estao.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/comprimir_man.cmake")
+
+include(CPack)
