@@ -10,6 +10,7 @@ void iniciar_fluxo(fluxo *f, int fd) {
     f->fim_arquivo = false;
     f->ini = 0;
     f->fim = 0;
+    f->nao_contados = 0;
     // A folga depois dos dados nunca e lida como texto, mas e lida pela
     // varredura vetorial: que seja sempre memoria inicializada.
     std::memset(f->dados, 0, sizeof f->dados);
@@ -19,9 +20,12 @@ void iniciar_fluxo(fluxo *f, int fd) {
 // num erro de leitura.
 static bool encher(fluxo *f) {
     const std::size_t sobra = f->fim - f->ini;
+    // O que ainda nao passou por bytes_novos vai junto com a sobra.
+    const std::size_t contados = f->nao_contados > f->ini ? f->nao_contados - f->ini : 0;
     std::memmove(f->dados, f->dados + f->ini, sobra);
     f->ini = 0;
     f->fim = sobra;
+    f->nao_contados = contados;
     ssize_t lidos = 0;
     do {
         lidos = read(f->fd, f->dados + f->fim, TAM_BLOCO);
@@ -84,4 +88,11 @@ int ler_linha(fluxo *f, char *linha) {
     std::memcpy(linha, pedaco, n);
     linha[n] = '\0';
     return num_lidos;
+}
+
+std::size_t bytes_novos(fluxo *f, const char **novos) {
+    *novos = f->dados + f->nao_contados;
+    const std::size_t n = f->fim - f->nao_contados;
+    f->nao_contados = f->fim;
+    return n;
 }

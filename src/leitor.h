@@ -25,6 +25,7 @@ struct fluxo {
     bool fim_arquivo; // read ja devolveu 0
     std::size_t ini;  // proximo byte ainda nao entregue
     std::size_t fim;  // fim dos bytes validos em dados
+    std::size_t nao_contados; // primeiro byte ainda nao passado por bytes_novos
     // Sobra de uma linha incompleta + um bloco novo + folga.
     char dados[MAX_PEDACO + TAM_BLOCO + FOLGA_LEITURA];
 };
@@ -39,3 +40,8 @@ int proxima_linha(fluxo *f, const char **linha);
 // Como proxima_linha, mas copia o pedaco para linha (TAM_LINHA bytes) e o
 // termina com NUL.
 int ler_linha(fluxo *f, char *linha);
+
+// Os bytes que chegaram do arquivo desde a chamada anterior, ainda no bloco:
+// *novos aponta para eles. Quem chama isto depois de cada proxima_linha ve
+// cada byte do arquivo exatamente uma vez, antes de o bloco ser reaproveitado.
+std::size_t bytes_novos(fluxo *f, const char **novos);

@@ -31,9 +31,15 @@ static int percorrer(fluxo *f, saida *s, const char *nome_arq, estatistica *est)
     const char *linha = nullptr;
     int num_lidos = 0;
     while ((num_lidos = proxima_linha(f, &linha)) >= 0) {
+        // Espacos e sinais sao contados por bloco lido, nao por linha.
+        const char *novos = nullptr;
+        const std::size_t n_novos = bytes_novos(f, &novos);
+        if (n_novos > 0) {
+            contar_separadores(novos, n_novos, est);
+        }
         ++est->num_linhas;
         const std::size_t visiveis =
-            processar_linha_rapida(linha, static_cast<std::size_t>(num_lidos) + 1, est);
+            varrer_palavras(linha, static_cast<std::size_t>(num_lidos) + 1, est);
         char *eco = reservar_saida(s, MAX_ECO);
         if (eco == nullptr) {
             return 1; // parar ja: nao adianta varrer o resto sem poder ecoar

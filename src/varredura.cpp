@@ -21,42 +21,36 @@ int pontuacao(char c) {
     }
 }
 
-// Conta um separador; devolve false se o byte inicia uma palavra.
-static bool contar_separador(char c, estatistica *est) {
+// O contador de um separador, ou nullptr se o byte faz parte de palavra.
+static std::int64_t *contador_de(char c, estatistica *est) {
     switch (c) {
     case ' ':
-        ++est->num_espacos;
-        return true;
+        return &est->num_espacos;
     case '.':
-        ++est->num_pontos_finais;
-        return true;
+        return &est->num_pontos_finais;
     case ',':
-        ++est->num_virgulas;
-        return true;
+        return &est->num_virgulas;
     case ';':
-        ++est->num_ponto_virgulas;
-        return true;
+        return &est->num_ponto_virgulas;
     case ':':
-        ++est->num_dois_pontos;
-        return true;
+        return &est->num_dois_pontos;
     case '!':
-        ++est->num_exclamacoes;
-        return true;
+        return &est->num_exclamacoes;
     case '?':
-        ++est->num_interrogacoes;
-        return true;
+        return &est->num_interrogacoes;
     case '"':
-        ++est->num_aspas;
-        return true;
+        return &est->num_aspas;
     case '(':
-        ++est->num_abr_paren;
-        return true;
+        return &est->num_abr_paren;
     case ')':
-        ++est->num_fecha_paren;
-        return true;
+        return &est->num_fecha_paren;
     default:
-        return false;
+        return nullptr;
     }
+}
+
+static bool separador(char c) {
+    return c == ' ' || pontuacao(c) != 0;
 }
 
 // Guarda a palavra se for estritamente maior: no empate fica a primeira.
@@ -71,14 +65,24 @@ static void comparar_maior(const char *palavra, std::size_t tam, estatistica *es
     }
 }
 
-static void guardar_palavra(const char *palavra, std::size_t tam, estatistica *est) {
-    est->tam_total_palavras += static_cast<std::int64_t>(tam);
-    ++est->num_palavras;
-    comparar_maior(palavra, tam, est);
-}
-
-static bool separador(char c) {
-    return c == ' ' || pontuacao(c) != 0;
+void processar_linha(const char *linha, estatistica *est) {
+    std::size_t i = 0;
+    while (linha[i] != '\0') {
+        ++est->num_caracteres;
+        if (std::int64_t *contador = contador_de(linha[i], est)) {
+            ++*contador;
+            ++i;
+            continue;
+        }
+        // A palavra e lida no lugar; so e copiada quando vira a maior.
+        const std::size_t inicio = i;
+        while (linha[i] != '\0' && linha[i] != ' ' && pontuacao(linha[i]) == 0) {
+            ++i;
+        }
+        est->tam_total_palavras += static_cast<std::int64_t>(i - inicio);
+        ++est->num_palavras;
+        comparar_maior(linha + inicio, i - inicio, est);
+    }
 }
 
 void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
@@ -96,38 +100,36 @@ void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
     }
 }
 
-std::size_t varrer_portatil(const char *linha, std::size_t n, estatistica *est) {
+void somar_separadores(const char *p, std::size_t n, int sinal, estatistica *est) {
+    std::int64_t separadores = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::int64_t *contador = contador_de(p[i], est)) {
+            *contador += sinal;
+            ++separadores;
+        }
+    }
+    est->num_caracteres += sinal * separadores;
+    est->tam_total_palavras -= sinal * separadores;
+}
+
+void contar_separadores_portatil(const char *p, std::size_t n, estatistica *est) {
+    somar_separadores(p, n, 1, est);
+}
+
+std::size_t varrer_palavras_portatil(const char *linha, std::size_t n, estatistica *est) {
     const auto *nul = static_cast<const char *>(std::memchr(linha, '\0', n));
-    if (nul != nullptr) {
-        n = static_cast<std::size_t>(nul - linha);
+    const std::size_t fim = nul != nullptr ? static_cast<std::size_t>(nul - linha) : n;
+    std::int64_t palavras = 0;
+    for (std::size_t i = 0; i < fim; ++i) {
+        palavras += static_cast<std::int64_t>(!separador(linha[i]) &&
+                                              (i == 0 || separador(linha[i - 1])));
     }
-    std::size_t i = 0;
-    while (i < n) {
-        ++est->num_caracteres;
-        if (contar_separador(linha[i], est)) {
-            ++i;
-            continue;
-        }
-        const std::size_t inicio = i;
-        while (i < n && !separador(linha[i])) {
-            ++i;
-        }
-        guardar_palavra(linha + inicio, i - inicio, est);
-    }
-    return n;
-}
-
-void processar_linha(const char *linha, estatistica *est) {
-    varrer_portatil(linha, std::strlen(linha), est);
-}
-
-std::size_t processar_linha_rapida(const char *linha, std::size_t n, estatistica *est) {
-#if defined(ESTATISTICA_X86)
-    static const bool avx2 = cpu_tem_avx2();
-    return avx2 ? varrer_avx2(linha, n, est) : varrer_sse2(linha, n, est);
-#else
-    return varrer_portatil(linha, n, est);
-#endif
+    est->num_palavras += palavras;
+    est->num_caracteres += palavras;
+    est->tam_total_palavras += static_cast<std::int64_t>(fim);
+    somar_separadores(linha + fim, n - fim, -1, est);
+    examinar_maior(linha, fim, est);
+    return fim;
 }
 
 #if defined(ESTATISTICA_X86)
@@ -136,4 +138,27 @@ bool cpu_tem_avx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
+
+static const bool avx2 = cpu_tem_avx2();
 #endif
+
+void contar_separadores(const char *p, std::size_t n, estatistica *est) {
+#if defined(ESTATISTICA_X86)
+    avx2 ? contar_separadores_avx2(p, n, est) : contar_separadores_sse2(p, n, est);
+#else
+    contar_separadores_portatil(p, n, est);
+#endif
+}
+
+std::size_t varrer_palavras(const char *linha, std::size_t n, estatistica *est) {
+#if defined(ESTATISTICA_X86)
+    return avx2 ? varrer_palavras_avx2(linha, n, est) : varrer_palavras_sse2(linha, n, est);
+#else
+    return varrer_palavras_portatil(linha, n, est);
+#endif
+}
+
+std::size_t processar_linha_rapida(const char *linha, std::size_t n, estatistica *est) {
+    contar_separadores(linha, n, est);
+    return varrer_palavras(linha, n, est);
+}

@@ -1,41 +1,66 @@
-// Nucleo vetorial da varredura: 64 bytes por vez, sem desvio por byte.
+// Nucleos vetoriais da varredura, sem desvio por byte.
 //
 // Este arquivo e compilado duas vezes: uma com -mavx2 (e as instrucoes de
-// bits), que define varrer_avx2, e outra so com o SSE2 de todo x86-64, que
-// define varrer_sse2. Tudo aqui, menos essa funcao, fica num namespace
+// bits), que define as funcoes _avx2, e outra so com o SSE2 de todo x86-64,
+// que define as _sse2. Tudo aqui, menos essas funcoes, fica num namespace
 // anonimo, para que nenhum codigo compilado com AVX2 seja usado fora dele.
 //
-// Cada bloco vira tres mascaras de 64 bits (NUL, espaco, separador) e o resto
-// e aritmetica de bits: palavras comecam onde um byte de palavra segue um
-// separador ou o inicio da linha; os bytes de palavra somam-se ao total; a
-// pontuacao, rara, e contada byte a byte pelas suas posicoes. A maior palavra
-// so e procurada de perto quando as mascaras mostram uma corrida de bytes de
-// palavra mais longa que o recorde.
+// contar_separadores soma, em contadores de byte verticais, quantas vezes
+// cada um dos dez separadores aparece; nao precisa saber onde as linhas
+// comecam e por isso corre sobre o bloco inteiro. varrer_palavras trabalha
+// por linha, 64 bytes por vez: cada bloco vira duas mascaras de 64 bits (NUL
+// e separador), as palavras comecam onde um byte de palavra segue um
+// separador ou o inicio da linha, e a maior palavra so e procurada de perto
+// quando as mascaras mostram uma corrida de bytes de palavra mais longa que
+// o recorde.
 #include <cstdint>
 #include <immintrin.h>
 
 #include "varredura_nucleos.h"
 
+#define JUNTAR_(nome, sufixo) nome##_##sufixo
+#define JUNTAR(nome, sufixo) JUNTAR_(nome, sufixo)
+#define NOME(nome) JUNTAR(nome, SUFIXO)
+
 namespace {
 
-struct mascaras {
-    std::uint64_t nul;
-    std::uint64_t espaco;
-    std::uint64_t separador; // espaco ou um dos nove sinais
-};
+// Os dez separadores, na ordem dos contadores.
+constexpr char SEPARADORES[] = {' ', '.', ',', ';', ':', '!', '?', '"', '(', ')'};
+constexpr unsigned NUM_SEPARADORES = sizeof SEPARADORES;
 
 #if defined(__AVX2__)
 
-std::uint64_t juntar(__m256i baixo, __m256i alto) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(baixo)) |
-           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(alto)))
-            << 32U);
+using vetor = __m256i;
+
+vetor carregar(const char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+vetor zero() {
+    return _mm256_setzero_si256();
+}
+vetor repetir(char c) {
+    return _mm256_set1_epi8(c);
+}
+vetor iguais(vetor a, vetor b) {
+    return _mm256_cmpeq_epi8(a, b);
+}
+vetor subtrair(vetor a, vetor b) {
+    return _mm256_sub_epi8(a, b);
+}
+std::uint64_t bits(vetor v) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+}
+// Soma de todos os bytes do vetor.
+std::uint64_t somar_bytes(vetor v) {
+    const __m256i s = _mm256_sad_epu8(v, zero());
+    const __m128i m = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi64(m, _mm_unpackhi_epi64(m, m))));
 }
 
 // Todos os separadores estao entre 0x20 e 0x3F: o nibble alto diz a linha da
 // tabela ASCII (bit 1 para 0x2_, bit 2 para 0x3_) e o baixo diz quais colunas
 // dela sao separadores.
-__m256i nao_separador(__m256i x) {
+vetor nao_separador(vetor x) {
     const __m256i por_baixo = _mm256_setr_epi8(1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 0, 1, 2, //
                                                1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 0, 1, 2);
     const __m256i por_alto = _mm256_setr_epi8(0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
@@ -47,210 +72,183 @@ __m256i nao_separador(__m256i x) {
     return _mm256_cmpeq_epi8(_mm256_and_si256(baixo, alto), _mm256_setzero_si256());
 }
 
-mascaras classificar(const char *p) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i espaco = _mm256_set1_epi8(' ');
-    return {
-        juntar(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)),
-        juntar(_mm256_cmpeq_epi8(a, espaco), _mm256_cmpeq_epi8(b, espaco)),
-        ~juntar(nao_separador(a), nao_separador(b)),
-    };
-}
-
 #else
 
-// SSE2 nao tem consulta a tabela por byte: compara com cada separador.
-constexpr char SEPARADORES[] = {' ', '.', ',', ';', ':', '!', '?', '"', '(', ')'};
+using vetor = __m128i;
 
-__m128i separador(__m128i x) {
-    __m128i s = _mm_setzero_si128();
-    for (const char c : SEPARADORES) {
-        s = _mm_or_si128(s, _mm_cmpeq_epi8(x, _mm_set1_epi8(c)));
-    }
-    return s;
+vetor carregar(const char *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+vetor zero() {
+    return _mm_setzero_si128();
+}
+vetor repetir(char c) {
+    return _mm_set1_epi8(c);
+}
+vetor iguais(vetor a, vetor b) {
+    return _mm_cmpeq_epi8(a, b);
+}
+vetor subtrair(vetor a, vetor b) {
+    return _mm_sub_epi8(a, b);
+}
+std::uint64_t bits(vetor v) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+}
+std::uint64_t somar_bytes(vetor v) {
+    const __m128i s = _mm_sad_epu8(v, zero());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi64(s, _mm_unpackhi_epi64(s, s))));
 }
 
-mascaras classificar(const char *p) {
-    mascaras m{0, 0, 0};
-    for (unsigned k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        const unsigned desloc = 16 * k;
-        m.nul |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                     _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128()))))
-                 << desloc;
-        m.espaco |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')))))
-                    << desloc;
-        m.separador |=
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(separador(x))))
-            << desloc;
+// SSE2 nao tem consulta a tabela por byte: compara com cada separador.
+vetor nao_separador(vetor x) {
+    vetor s = zero();
+    for (const char c : SEPARADORES) {
+        s = _mm_or_si128(s, iguais(x, repetir(c)));
     }
-    return m;
+    return iguais(s, zero());
 }
 
 #endif
+
+// Mascara com os n primeiros bits ligados (todos, se n >= 64).
+std::uint64_t primeiros_bits(std::size_t n) {
+#if defined(__AVX2__)
+    return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n < 64 ? n : 64));
+#else
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+#endif
+}
+
+constexpr unsigned LARGURA = sizeof(vetor);
+constexpr unsigned VETORES_POR_BLOCO = 64 / LARGURA;
+
+// NUL e bytes de palavra (o que nao e separador) dos 64 bytes a partir de p,
+// um bit por byte.
+struct mascaras {
+    std::uint64_t nul;
+    std::uint64_t palavra;
+};
+
+mascaras classificar(const char *p) {
+    mascaras m{0, 0};
+    for (unsigned k = 0; k < VETORES_POR_BLOCO; ++k) {
+        const vetor x = carregar(p + LARGURA * k);
+        m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
+        m.palavra |= bits(nao_separador(x)) << (LARGURA * k);
+    }
+    return m;
+}
 
 unsigned contar_bits(std::uint64_t x) {
     return static_cast<unsigned>(__builtin_popcountll(x));
 }
 
-// Contagens dos nove sinais em campos de 12 bits de dois inteiros, para que
-// contar um sinal seja uma soma em registrador e nao uma ida a memoria.
-// Cinco sinais no primeiro, quatro no segundo; um campo comporta 4095, mais
-// que os bytes de um grupo de blocos (GRUPO).
-constexpr unsigned BITS_CAMPO = 12;
-constexpr std::uint64_t CAMPO = (std::uint64_t{1} << BITS_CAMPO) - 1;
-constexpr std::size_t GRUPO = 4096 - 64;
-
-struct sinais_empacotados {
-    std::uint64_t a;
-    std::uint64_t b;
+// Os passos de erosao que acham, em 64 bits, uma corrida de r bits 1: apos
+// w &= w >> d[0], ..., w &= w >> d[5], o bit i fica ligado so se os r bits a
+// partir de i estavam. Cada passo no maximo dobra o comprimento garantido.
+struct erosao {
+    unsigned d[6];
+    std::uint64_t possivel; // zero se r > 64: nenhuma corrida cabe num bloco
 };
 
-// A ordem dos campos: . , ; : ! no primeiro inteiro, ? " ( ) no segundo.
-constexpr char ORDEM_SINAIS[] = {'.', ',', ';', ':', '!', '?', '"', '(', ')'};
-
-struct tabela_sinais {
-    sinais_empacotados de[256];
-};
-
-constexpr tabela_sinais montar_tabela() {
-    tabela_sinais t{};
-    for (unsigned k = 0; k < 9; ++k) {
-        sinais_empacotados &inc = t.de[static_cast<unsigned char>(ORDEM_SINAIS[k])];
-        if (k < 5) {
-            inc.a = std::uint64_t{1} << (BITS_CAMPO * k);
-        } else {
-            inc.b = std::uint64_t{1} << (BITS_CAMPO * (k - 5));
-        }
+erosao preparar_erosao(std::int64_t r) {
+    erosao e{{0, 0, 0, 0, 0, 0}, r <= 64 ? ~std::uint64_t{0} : 0};
+    std::int64_t garantido = 1;
+    for (unsigned &d : e.d) {
+        const std::int64_t falta = r > 64 ? 0 : r - garantido;
+        d = static_cast<unsigned>(falta < garantido ? (falta > 0 ? falta : 0) : garantido);
+        garantido += d;
     }
-    return t;
+    return e;
 }
 
-constexpr tabela_sinais SINAIS = montar_tabela();
-
-// Conta cada sinal marcado em pont pelo byte na sua posicao em bloco. Os
-// quatro primeiros sao contados sem desvio (sem bit, a soma e zero): o numero
-// de sinais por bloco varia demais para um laco ser bem previsto, e passar
-// de quatro e raro em prosa.
-void contar_sinais(const char *bloco, std::uint64_t pont, sinais_empacotados *s) {
-    for (int k = 0; k < 4; ++k) {
-        const auto pos = static_cast<unsigned>(__builtin_ctzll(pont | (std::uint64_t{1} << 63U)));
-        const sinais_empacotados &inc = SINAIS.de[static_cast<unsigned char>(bloco[pos])];
-        const std::uint64_t conta = ~std::uint64_t{0} * static_cast<std::uint64_t>(pont != 0);
-        s->a += inc.a & conta;
-        s->b += inc.b & conta;
-        pont &= pont - 1;
+bool tem_corrida(std::uint64_t w, const erosao &e) {
+    w &= e.possivel;
+    for (const unsigned d : e.d) {
+        w &= w >> d;
     }
-    for (; pont != 0; pont &= pont - 1) {
-        const sinais_empacotados &inc =
-            SINAIS.de[static_cast<unsigned char>(bloco[__builtin_ctzll(pont)])];
-        s->a += inc.a;
-        s->b += inc.b;
-    }
-}
-
-// Passa as contagens empacotadas para o registro e as zera.
-void despejar_sinais(sinais_empacotados *s, estatistica *est) {
-    const auto campo = [](std::uint64_t x, unsigned k) {
-        return static_cast<std::int64_t>((x >> (BITS_CAMPO * k)) & CAMPO);
-    };
-    est->num_pontos_finais += campo(s->a, 0);
-    est->num_virgulas += campo(s->a, 1);
-    est->num_ponto_virgulas += campo(s->a, 2);
-    est->num_dois_pontos += campo(s->a, 3);
-    est->num_exclamacoes += campo(s->a, 4);
-    est->num_interrogacoes += campo(s->b, 0);
-    est->num_aspas += campo(s->b, 1);
-    est->num_abr_paren += campo(s->b, 2);
-    est->num_fecha_paren += campo(s->b, 3);
-    *s = {0, 0};
-}
-
-// Ha em w uma corrida de pelo menos r bits 1 (1 <= r <= 64)? Cada passo
-// deixa ligado o bit i so se os k bits a partir de i estao ligados.
-bool tem_corrida(std::uint64_t w, unsigned r) {
-    unsigned k = 1;
-    while (2 * k <= r) {
-        w &= w >> k;
-        k *= 2;
-    }
-    w &= w >> (r - k);
     return w != 0;
 }
 
-// Ha, dentro deste bloco, uma corrida de bytes de palavra maior que o recorde?
-// Corridas de 15 ou mais cobrem um byte alinhado inteiro da mascara, o que se
-// testa de uma vez; so entao vale a busca exata.
-bool corrida_interna(std::uint64_t pal, std::int64_t recorde) {
-    constexpr std::uint64_t uns = 0x0101010101010101U;
-    constexpr std::uint64_t altos = 0x8080808080808080U;
-    if (recorde >= 64) {
-        return false;
-    }
-    if (recorde >= 14 && ((~pal - uns) & pal & altos) == 0) {
-        return false;
-    }
-    return tem_corrida(pal, static_cast<unsigned>(recorde) + 1);
-}
+// Cada contador de byte aguenta 255 somas: depois de tantos vetores as
+// contagens vao para inteiros de 64 bits.
+constexpr std::size_t VETORES_POR_RODADA = 255;
 
 } // namespace
 
-std::size_t VARRER_NOME(const char *linha, std::size_t n, estatistica *est) {
-    std::uint64_t espacos = 0;
+void NOME(contar_separadores)(const char *p, std::size_t n, estatistica *est) {
+    std::uint64_t total[NUM_SEPARADORES] = {};
+    std::size_t i = 0;
+    while (n - i >= LARGURA) {
+        vetor conta[NUM_SEPARADORES];
+        for (vetor &c : conta) {
+            c = zero();
+        }
+        for (std::size_t v = 0; v < VETORES_POR_RODADA && n - i >= LARGURA; ++v, i += LARGURA) {
+            const vetor x = carregar(p + i);
+            // A comparacao da -1 onde bate: subtrair soma um.
+            for (unsigned k = 0; k < NUM_SEPARADORES; ++k) {
+                conta[k] = subtrair(conta[k], iguais(x, repetir(SEPARADORES[k])));
+            }
+        }
+        for (unsigned k = 0; k < NUM_SEPARADORES; ++k) {
+            total[k] += somar_bytes(conta[k]);
+        }
+    }
     std::uint64_t separadores = 0;
+    for (const std::uint64_t t : total) {
+        separadores += t;
+    }
+    est->num_espacos += static_cast<std::int64_t>(total[0]);
+    est->num_pontos_finais += static_cast<std::int64_t>(total[1]);
+    est->num_virgulas += static_cast<std::int64_t>(total[2]);
+    est->num_ponto_virgulas += static_cast<std::int64_t>(total[3]);
+    est->num_dois_pontos += static_cast<std::int64_t>(total[4]);
+    est->num_exclamacoes += static_cast<std::int64_t>(total[5]);
+    est->num_interrogacoes += static_cast<std::int64_t>(total[6]);
+    est->num_aspas += static_cast<std::int64_t>(total[7]);
+    est->num_abr_paren += static_cast<std::int64_t>(total[8]);
+    est->num_fecha_paren += static_cast<std::int64_t>(total[9]);
+    est->num_caracteres += static_cast<std::int64_t>(separadores);
+    est->tam_total_palavras -= static_cast<std::int64_t>(separadores);
+    somar_separadores(p + i, n - i, 1, est);
+}
+
+std::size_t NOME(varrer_palavras)(const char *linha, std::size_t n, estatistica *est) {
     std::uint64_t palavras = 0;
-    sinais_empacotados sinais{0, 0};
     std::uint64_t anterior = 0; // 1 se o bloco anterior terminou num byte de palavra
     // Corrida de bytes de palavra que chega ao fim do bloco anterior.
     std::int64_t corrida = 0;
     const std::int64_t recorde = est->tam_maior_palavra;
-    // Uma linha que nao passa do recorde nao tem palavra maior que ele.
+    const erosao maior_que_recorde = preparar_erosao(recorde + 1);
     bool ha_maior = false;
-    bool procurar = static_cast<std::int64_t>(n) > recorde;
     std::size_t fim = n;
     for (std::size_t o = 0; o < n; o += 64) {
         const mascaras m = classificar(linha + o);
-        const std::size_t resto = n - o;
-        std::uint64_t validos = resto >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << resto) - 1;
+        std::uint64_t validos = primeiros_bits(n - o);
         const std::uint64_t nul = m.nul & validos;
         if (nul != 0) {
             validos = (nul & (~nul + 1)) - 1; // so o que vem antes do primeiro NUL
             fim = o + static_cast<std::size_t>(__builtin_ctzll(nul));
         }
-        const std::uint64_t sep = m.separador & validos;
-        const std::uint64_t pal = ~m.separador & validos;
-        const std::uint64_t inicios = pal & ~((pal << 1U) | anterior);
+        const std::uint64_t pal = m.palavra & validos;
+        palavras += contar_bits(pal & ~((pal << 1U) | anterior));
         anterior = pal >> 63U;
-        espacos += contar_bits(m.espaco & validos);
-        separadores += contar_bits(sep);
-        palavras += contar_bits(inicios);
-        contar_sinais(linha + o, sep & ~m.espaco, &sinais);
-        if (o % 4096 == GRUPO) {
-            despejar_sinais(&sinais, est);
-        }
-        if (procurar) {
-            const std::uint64_t fora = ~pal;
-            const std::int64_t inicial = fora == 0 ? 64 : __builtin_ctzll(fora);
-            if (corrida + inicial > recorde || corrida_interna(pal, recorde)) {
-                ha_maior = true;
-                procurar = false;
-            }
-            corrida = fora == 0 ? corrida + 64 : __builtin_clzll(fora);
-        }
+        // Sem desvios: a corrida que vem do bloco anterior e as de dentro deste.
+        const std::uint64_t fora = ~pal;
+        const std::int64_t inicial = fora == 0 ? 64 : __builtin_ctzll(fora);
+        ha_maior = ha_maior | (corrida + inicial > recorde) | tem_corrida(pal, maior_que_recorde);
+        corrida = fora == 0 ? corrida + 64 : __builtin_clzll(fora | 1U);
         if (nul != 0) {
             break;
         }
     }
-    // Cada byte varrido e separador ou parte de uma palavra.
-    const std::uint64_t bytes_palavra = fim - separadores;
-    est->num_espacos += static_cast<std::int64_t>(espacos);
-    est->num_caracteres += static_cast<std::int64_t>(separadores + palavras);
     est->num_palavras += static_cast<std::int64_t>(palavras);
-    est->tam_total_palavras += static_cast<std::int64_t>(bytes_palavra);
-    despejar_sinais(&sinais, est);
+    est->num_caracteres += static_cast<std::int64_t>(palavras);
+    est->tam_total_palavras += static_cast<std::int64_t>(fim);
+    if (fim < n) {
+        somar_separadores(linha + fim, n - fim, -1, est);
+    }
     if (ha_maior) {
         examinar_maior(linha, fim, est);
     }

@@ -24,14 +24,23 @@ std::size_t referencia(const char *linha, std::size_t, estatistica *est) {
     return std::strlen(linha);
 }
 
+// Cada nucleo como a varredura inteira de uma linha: separadores e palavras.
+template <void (*contar)(const char *, std::size_t, estatistica *),
+          std::size_t (*varrer)(const char *, std::size_t, estatistica *)>
+std::size_t nucleo(const char *linha, std::size_t n, estatistica *est) {
+    contar(linha, n, est);
+    return varrer(linha, n, est);
+}
+
 std::vector<varredor> varredores() {
-    std::vector<varredor> v{{"referencia", referencia},
-                            {"portatil", varrer_portatil},
-                            {"rapida", processar_linha_rapida}};
+    std::vector<varredor> v{
+        {"referencia", referencia},
+        {"portatil", nucleo<contar_separadores_portatil, varrer_palavras_portatil>},
+        {"rapida", processar_linha_rapida}};
 #if defined(ESTATISTICA_X86)
-    v.push_back({"sse2", varrer_sse2});
+    v.push_back({"sse2", nucleo<contar_separadores_sse2, varrer_palavras_sse2>});
     if (cpu_tem_avx2()) {
-        v.push_back({"avx2", varrer_avx2});
+        v.push_back({"avx2", nucleo<contar_separadores_avx2, varrer_palavras_avx2>});
     }
 #endif
     return v;
@@ -190,6 +199,38 @@ TEST(varredura_aleatoria, rapidas_concordam_com_a_referencia) {
                 ASSERT_TRUE(iguais(est[0], est[k]))
                     << vs[k].nome << " difere na linha " << testing::PrintToString(linha);
             }
+        }
+    }
+}
+
+// Sobre um bloco inteiro, com milhares de vetores e um resto que nao enche
+// um vetor, os contadores verticais tem de dar o mesmo que um byte por vez.
+TEST(contar_separadores, blocos_grandes_e_restos) {
+    std::mt19937 g(7);
+    std::string bloco;
+    while (bloco.size() < 100000) {
+        bloco += linha_aleatoria(g);
+    }
+    // Uma corrida longa do mesmo sinal enche cada contador de byte ate o limite.
+    bloco += std::string(20000, ',');
+    using contar = void (*)(const char *, std::size_t, estatistica *);
+    std::vector<std::pair<const char *, contar>> nucleos{{"rapida", contar_separadores}};
+#if defined(ESTATISTICA_X86)
+    nucleos.emplace_back("sse2", contar_separadores_sse2);
+    if (cpu_tem_avx2()) {
+        nucleos.emplace_back("avx2", contar_separadores_avx2);
+    }
+#endif
+    for (const std::size_t n : {std::size_t{0}, std::size_t{31}, std::size_t{65}, std::size_t{8161},
+                                bloco.size() - 7, bloco.size()}) {
+        estatistica esperado;
+        zerar_estatistica(&esperado);
+        contar_separadores_portatil(bloco.data(), n, &esperado);
+        for (const auto &[nome, f] : nucleos) {
+            estatistica est;
+            zerar_estatistica(&est);
+            f(bloco.data(), n, &est);
+            EXPECT_TRUE(iguais(est, esperado)) << nome << " com " << n << " bytes";
         }
     }
 }
