@@ -11,6 +11,8 @@ void iniciar_fluxo(fluxo *f, int fd) {
     f->ini = 0;
     f->fim = 0;
     f->nao_contados = 0;
+    f->base = 0;
+    f->trocas = 0;
     // A folga depois dos dados nunca e lida como texto, mas e lida pela
     // varredura vetorial: que seja sempre memoria inicializada.
     std::memset(f->dados, 0, sizeof f->dados);
@@ -23,6 +25,7 @@ static bool encher(fluxo *f) {
     // O que ainda nao passou por bytes_novos vai junto com a sobra.
     const std::size_t contados = f->nao_contados > f->ini ? f->nao_contados - f->ini : 0;
     std::memmove(f->dados, f->dados + f->ini, sobra);
+    f->base += f->ini;
     f->ini = 0;
     f->fim = sobra;
     f->nao_contados = contados;
@@ -57,6 +60,7 @@ int proxima_linha(fluxo *f, const char **linha) {
             if (antes > 0 && inicio[antes - 1] == '\r') {
                 --antes;
                 inicio[antes] = '\n'; // o '\n' toma o lugar do CR
+                f->trocas += static_cast<int>(inicio + antes >= f->dados + f->nao_contados);
             }
             if (antes < MAX_PEDACO) {
                 f->ini += consumidos;
@@ -90,7 +94,9 @@ int ler_linha(fluxo *f, char *linha) {
     return num_lidos;
 }
 
-std::size_t bytes_novos(fluxo *f, const char **novos) {
+std::size_t bytes_novos(fluxo *f, const char **novos, int *trocas) {
+    *trocas = f->trocas;
+    f->trocas = 0;
     *novos = f->dados + f->nao_contados;
     const std::size_t n = f->fim - f->nao_contados;
     f->nao_contados = f->fim;

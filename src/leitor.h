@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "estatistica.h"
 
@@ -21,11 +22,13 @@ constexpr std::size_t TAM_BLOCO = 128 * 1024;
 
 struct fluxo {
     int fd;
-    int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
-    bool fim_arquivo; // read ja devolveu 0
-    std::size_t ini;  // proximo byte ainda nao entregue
-    std::size_t fim;  // fim dos bytes validos em dados
+    int erro;                 // errno da leitura que falhou; 0 enquanto nada falhou
+    bool fim_arquivo;         // read ja devolveu 0
+    std::size_t ini;          // proximo byte ainda nao entregue
+    std::size_t fim;          // fim dos bytes validos em dados
     std::size_t nao_contados; // primeiro byte ainda nao passado por bytes_novos
+    std::uint64_t base;       // posicao no arquivo de dados[0]
+    int trocas;               // CRs trocados por '\n' antes de bytes_novos os mostrar
     // Sobra de uma linha incompleta + um bloco novo + folga.
     char dados[MAX_PEDACO + TAM_BLOCO + FOLGA_LEITURA];
 };
@@ -44,4 +47,11 @@ int ler_linha(fluxo *f, char *linha);
 // Os bytes que chegaram do arquivo desde a chamada anterior, ainda no bloco:
 // *novos aponta para eles. Quem chama isto depois de cada proxima_linha ve
 // cada byte do arquivo exatamente uma vez, antes de o bloco ser reaproveitado.
-std::size_t bytes_novos(fluxo *f, const char **novos);
+// Eles aparecem como estao no bloco: o CR de um CR LF entregue ja virou '\n'
+// e aparece seguido do '\n' original; *trocas diz quantas vezes.
+std::size_t bytes_novos(fluxo *f, const char **novos, int *trocas);
+
+// A posicao no arquivo (bytes desde o inicio) de um byte do bloco.
+inline std::uint64_t posicao_no_arquivo(const fluxo *f, const char *p) {
+    return f->base + static_cast<std::uint64_t>(p - f->dados);
+}

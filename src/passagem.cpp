@@ -28,18 +28,25 @@ static std::size_t escrever_numero(int num_lidos, char *p) {
 constexpr std::size_t MAX_ECO = 4 + MAX_PEDACO;
 
 static int percorrer(fluxo *f, saida *s, const char *nome_arq, estatistica *est) {
+    static continuacao c;
+    iniciar_continuacao(&c);
     const char *linha = nullptr;
     int num_lidos = 0;
     while ((num_lidos = proxima_linha(f, &linha)) >= 0) {
-        // Espacos e sinais sao contados por bloco lido, nao por linha.
+        // Cada bloco que chega e varrido inteiro; a linha so completa a conta.
         const char *novos = nullptr;
-        const std::size_t n_novos = bytes_novos(f, &novos);
+        int trocas = 0;
+        const std::size_t n_novos = bytes_novos(f, &novos, &trocas);
         if (n_novos > 0) {
-            contar_separadores(novos, n_novos, est);
+            varrer_bloco(novos, n_novos, posicao_no_arquivo(f, novos), &c, est);
+            // Cada CR ja trocado deixou dois '\n' seguidos no bloco, e o
+            // segundo, que nao pertence a linha nenhuma, contou como palavra.
+            est->num_palavras -= trocas;
+            est->num_caracteres -= trocas;
         }
         ++est->num_linhas;
-        const std::size_t visiveis =
-            varrer_palavras(linha, static_cast<std::size_t>(num_lidos) + 1, est);
+        const std::size_t visiveis = fechar_linha(linha, static_cast<std::size_t>(num_lidos) + 1,
+                                                  posicao_no_arquivo(f, linha), &c, est);
         char *eco = reservar_saida(s, MAX_ECO);
         if (eco == nullptr) {
             return 1; // parar ja: nao adianta varrer o resto sem poder ecoar

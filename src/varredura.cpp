@@ -85,7 +85,9 @@ void processar_linha(const char *linha, estatistica *est) {
     }
 }
 
-void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
+// Acha, em linha[0, n), as palavras maiores que a maior ate aqui e guarda a
+// primeira delas que for a mais longa.
+static void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
     std::size_t i = 0;
     while (i < n) {
         if (separador(linha[i])) {
@@ -112,24 +114,102 @@ void somar_separadores(const char *p, std::size_t n, int sinal, estatistica *est
     est->tam_total_palavras -= sinal * separadores;
 }
 
+void abrir_janela(janelas *j, std::uint64_t ini, std::uint64_t fim) {
+    if (j->quantas > 0) {
+        const int ultima = (j->primeira + j->quantas - 1) % MAX_JANELAS;
+        if (ini <= j->fim[ultima] || j->quantas == MAX_JANELAS) {
+            j->fim[ultima] = fim > j->fim[ultima] ? fim : j->fim[ultima];
+            return;
+        }
+    }
+    const int nova = (j->primeira + j->quantas) % MAX_JANELAS;
+    j->ini[nova] = ini;
+    j->fim[nova] = fim;
+    ++j->quantas;
+}
+
+// [ini, fim) toca alguma janela? As que ja ficaram para tras sao descartadas:
+// as consultas vem em ordem.
+static bool tocar(janelas *j, std::uint64_t ini, std::uint64_t fim) {
+    while (j->quantas > 0 && j->fim[j->primeira] <= ini) {
+        j->primeira = (j->primeira + 1) % MAX_JANELAS;
+        --j->quantas;
+    }
+    return j->quantas > 0 && j->ini[j->primeira] < fim;
+}
+
+void iniciar_continuacao(continuacao *c) {
+    *c = continuacao{};
+}
+
 void contar_separadores_portatil(const char *p, std::size_t n, estatistica *est) {
     somar_separadores(p, n, 1, est);
 }
 
-std::size_t varrer_palavras_portatil(const char *linha, std::size_t n, estatistica *est) {
-    const auto *nul = static_cast<const char *>(std::memchr(linha, '\0', n));
-    const std::size_t fim = nul != nullptr ? static_cast<std::size_t>(nul - linha) : n;
+// Para a regra do bloco, o NUL conta como byte de palavra: fechar_linha
+// desfaz o que vem depois dele com a mesma regra.
+static bool continua_palavra(char anterior) {
+    return !separador(anterior) && anterior != '\n';
+}
+
+void varrer_palavras_portatil(const char *p, std::size_t n, std::uint64_t posicao, continuacao *c,
+                              estatistica *est) {
     std::int64_t palavras = 0;
-    for (std::size_t i = 0; i < fim; ++i) {
-        palavras += static_cast<std::int64_t>(!separador(linha[i]) &&
-                                              (i == 0 || separador(linha[i - 1])));
+    bool anterior = c->anterior != 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        palavras += static_cast<std::int64_t>(!separador(p[i]) && !anterior);
+        anterior = continua_palavra(p[i]);
     }
+    c->anterior = anterior ? 1 : 0;
     est->num_palavras += palavras;
     est->num_caracteres += palavras;
-    est->tam_total_palavras += static_cast<std::int64_t>(fim);
-    somar_separadores(linha + fim, n - fim, -1, est);
-    examinar_maior(linha, fim, est);
-    return fim;
+    // Sem mascaras para achar corridas longas: toda linha e examinada.
+    const std::uint64_t antes = posicao < ALCANCE_CANDIDATA ? 0 : posicao - ALCANCE_CANDIDATA;
+    abrir_janela(&c->candidatas, antes, posicao + n + ALCANCE_CANDIDATA);
+    if (std::memchr(p, '\0', n) != nullptr) {
+        abrir_janela(&c->nuls, posicao, posicao + n);
+    }
+}
+
+// Desfaz, para linha[k, n), tudo o que a regra do bloco contou ali.
+static void descontar_escondidos(const char *linha, std::size_t k, std::size_t n,
+                                 estatistica *est) {
+    somar_separadores(linha + k, n - k, -1, est);
+    std::int64_t palavras = 0;
+    for (std::size_t j = k; j < n; ++j) {
+        palavras += static_cast<std::int64_t>(!separador(linha[j]) &&
+                                              (j == 0 || !continua_palavra(linha[j - 1])));
+    }
+    est->num_palavras -= palavras;
+    est->num_caracteres -= palavras;
+}
+
+std::size_t fechar_linha(const char *linha, std::size_t n, std::uint64_t posicao, continuacao *c,
+                         estatistica *est) {
+    if (n == 0) {
+        return 0;
+    }
+    std::size_t visiveis = n;
+    if (tocar(&c->nuls, posicao, posicao + n)) {
+        const auto *nul = static_cast<const char *>(std::memchr(linha, '\0', n));
+        if (nul != nullptr) {
+            visiveis = static_cast<std::size_t>(nul - linha);
+            descontar_escondidos(linha, visiveis, n, est);
+        }
+    }
+    est->tam_total_palavras += static_cast<std::int64_t>(visiveis);
+    // O corte aos 299 bytes faz do byte seguinte o inicio de uma palavra nova,
+    // que a regra do bloco, olhando so os bytes, viu como continuacao.
+    if (c->depois_de_corte && continua_palavra(c->ultimo) && !separador(linha[0])) {
+        ++est->num_palavras;
+        ++est->num_caracteres;
+    }
+    c->depois_de_corte = linha[n - 1] != '\n';
+    c->ultimo = linha[n - 1];
+    if (tocar(&c->candidatas, posicao, posicao + n)) {
+        examinar_maior(linha, visiveis, est);
+    }
+    return visiveis;
 }
 
 #if defined(ESTATISTICA_X86)
@@ -142,23 +222,25 @@ bool cpu_tem_avx2() {
 static const bool avx2 = cpu_tem_avx2();
 #endif
 
-void contar_separadores(const char *p, std::size_t n, estatistica *est) {
+void varrer_bloco(const char *p, std::size_t n, std::uint64_t posicao, continuacao *c,
+                  estatistica *est) {
 #if defined(ESTATISTICA_X86)
-    avx2 ? contar_separadores_avx2(p, n, est) : contar_separadores_sse2(p, n, est);
+    if (avx2) {
+        contar_separadores_avx2(p, n, est);
+        varrer_palavras_avx2(p, n, posicao, c, est);
+    } else {
+        contar_separadores_sse2(p, n, est);
+        varrer_palavras_sse2(p, n, posicao, c, est);
+    }
 #else
     contar_separadores_portatil(p, n, est);
-#endif
-}
-
-std::size_t varrer_palavras(const char *linha, std::size_t n, estatistica *est) {
-#if defined(ESTATISTICA_X86)
-    return avx2 ? varrer_palavras_avx2(linha, n, est) : varrer_palavras_sse2(linha, n, est);
-#else
-    return varrer_palavras_portatil(linha, n, est);
+    varrer_palavras_portatil(p, n, posicao, c, est);
 #endif
 }
 
 std::size_t processar_linha_rapida(const char *linha, std::size_t n, estatistica *est) {
-    contar_separadores(linha, n, est);
-    return varrer_palavras(linha, n, est);
+    continuacao c;
+    iniciar_continuacao(&c);
+    varrer_bloco(linha, n, 0, &c, est);
+    return fechar_linha(linha, n, 0, &c, est);
 }

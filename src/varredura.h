@@ -1,36 +1,67 @@
-// Varredura de uma linha: conta espacos e pontuacao, corta o resto em
-// palavras e atualiza o registro no lugar.
+// Varredura: conta espacos e pontuacao, corta o resto em palavras e
+// atualiza o registro no lugar.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "estatistica.h"
 
 // 1 para os nove sinais de pontuacao contados, 0 para qualquer outro byte.
 int pontuacao(char c);
 
-// A varredura de referencia, um byte por vez, ate o NUL da linha. Ela define
-// o comportamento; a rapida tem de dar sempre o mesmo resultado.
+// A varredura de referencia de uma linha, um byte por vez, ate o NUL. Ela
+// define o comportamento; a rapida tem de dar sempre o mesmo resultado.
 void processar_linha(const char *linha, estatistica *est);
 
-// A varredura rapida faz o mesmo em duas partes, para que a primeira possa
-// correr sobre um bloco inteiro do arquivo de uma vez, e nao linha a linha.
+// A varredura rapida trabalha sobre os blocos lidos do arquivo, sem olhar
+// linha a linha, e deixa para cada linha so o que depende dela.
 //
-// contar_separadores conta os espacos e os sinais de p[0, n), com passos e
-// descontando-os do total de bytes de palavra; varrer_palavras conta as
-// palavras de uma linha, soma seus bytes ao total e acha a maior. Se a
-// linha tem um NUL, varrer_palavras para nele e desconta os separadores que
-// contar_separadores achou depois dele. Devolve onde parou: a posicao do
-// primeiro NUL, ou n. Pode ler ate FOLGA_VARREDURA bytes alem de linha + n
-// (o leitor garante essa folga), sem que eles mudem o resultado.
+// Sobre o bloco: separadores e inicios de palavra, com a regra de que um
+// '\n' encerra a palavra (as linhas do leitor so tem '\n' no fim). O que a
+// regra do bloco nao ve, porque depende de onde o leitor cortou as linhas,
+// fica para fechar_linha: o corte de uma linha longa aos 299 bytes, que
+// parte uma palavra em duas; o NUL, que esconde o resto da linha; e a maior
+// palavra, que o bloco so aponta onde pode estar.
 //
-// Passar cada byte das linhas uma vez pela primeira e cada linha pela
-// segunda da o mesmo registro que processar_linha em cada linha; so os
-// valores no meio do caminho diferem.
-void contar_separadores(const char *p, std::size_t n, estatistica *est);
-std::size_t varrer_palavras(const char *linha, std::size_t n, estatistica *est);
+// Posicoes sao contadas em bytes desde o inicio do arquivo, para valerem
+// mesmo depois de o leitor mover os dados no buffer.
 
-// As duas partes sobre uma linha so: a varredura rapida de linha[0, n).
+// Intervalos de posicoes, em ordem, onde a linha precisa de um exame.
+constexpr int MAX_JANELAS = 16;
+struct janelas {
+    std::uint64_t ini[MAX_JANELAS];
+    std::uint64_t fim[MAX_JANELAS];
+    int primeira;
+    int quantas;
+};
+
+// O que passa de um bloco para o seguinte e de uma linha para a seguinte.
+struct continuacao {
+    std::uint64_t anterior; // 1 se o ultimo byte varrido e de palavra e nao e '\n'
+    std::int64_t corrida;   // bytes de palavra seguidos ate o ultimo byte varrido
+    janelas nuls;           // onde ha NUL
+    janelas candidatas;     // onde pode haver uma palavra maior que a maior
+    bool depois_de_corte;   // a ultima linha nao terminou em '\n'
+    char ultimo;            // e este foi seu ultimo byte
+};
+
+void iniciar_continuacao(continuacao *c);
+
+// Varre p[0, n), que comeca na posicao dada. Os blocos tem de vir em ordem,
+// cada byte do arquivo uma vez.
+void varrer_bloco(const char *p, std::size_t n, std::uint64_t posicao, continuacao *c,
+                  estatistica *est);
+
+// Completa a linha linha[0, n), na posicao dada, cujos bytes ja passaram por
+// varrer_bloco; as linhas tem de vir em ordem. Devolve quantos bytes a
+// varredura e o eco veem: ate o primeiro NUL, ou n.
+std::size_t fechar_linha(const char *linha, std::size_t n, std::uint64_t posicao, continuacao *c,
+                         estatistica *est);
+
+// As duas partes sobre uma linha so, como o leitor a entrega (um '\n' so no
+// fim): o mesmo que processar_linha, sobre linha[0, n). Pode ler ate
+// FOLGA_VARREDURA bytes alem de linha + n, sem que eles mudem o resultado.
 std::size_t processar_linha_rapida(const char *linha, std::size_t n, estatistica *est);
 
 constexpr std::size_t FOLGA_VARREDURA = 64;

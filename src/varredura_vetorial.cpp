@@ -14,6 +14,7 @@
 // quando as mascaras mostram uma corrida de bytes de palavra mais longa que
 // o recorde.
 #include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 
 #include "varredura_nucleos.h"
@@ -54,7 +55,8 @@ std::uint64_t bits(vetor v) {
 std::uint64_t somar_bytes(vetor v) {
     const __m256i s = _mm256_sad_epu8(v, zero());
     const __m128i m = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi64(m, _mm_unpackhi_epi64(m, m))));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(m, _mm_unpackhi_epi64(m, m))));
 }
 
 // Todos os separadores estao entre 0x20 e 0x3F: o nibble alto diz a linha da
@@ -96,7 +98,8 @@ std::uint64_t bits(vetor v) {
 }
 std::uint64_t somar_bytes(vetor v) {
     const __m128i s = _mm_sad_epu8(v, zero());
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi64(s, _mm_unpackhi_epi64(s, s))));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(s, _mm_unpackhi_epi64(s, s))));
 }
 
 // SSE2 nao tem consulta a tabela por byte: compara com cada separador.
@@ -119,21 +122,43 @@ std::uint64_t primeiros_bits(std::size_t n) {
 #endif
 }
 
+// Zeros a direita, 64 para zero, sem desvio com BMI.
+std::int64_t zeros_a_direita(std::uint64_t x) {
+#if defined(__AVX2__)
+    return static_cast<std::int64_t>(_tzcnt_u64(x));
+#else
+    return x == 0 ? 64 : __builtin_ctzll(x);
+#endif
+}
+
+// Posicao do bit 1 mais alto; 0 para zero.
+std::int64_t bit_mais_alto(std::uint64_t x) {
+    return 63 - __builtin_clzll(x | 1U);
+}
+
+// a se c, senao b, sem desvio.
+std::int64_t escolher(bool c, std::int64_t a, std::int64_t b) {
+    const std::int64_t m = -static_cast<std::int64_t>(c);
+    return (a & m) | (b & ~m);
+}
+
 constexpr unsigned LARGURA = sizeof(vetor);
 constexpr unsigned VETORES_POR_BLOCO = 64 / LARGURA;
 
-// NUL e bytes de palavra (o que nao e separador) dos 64 bytes a partir de p,
-// um bit por byte.
+// NUL, '\n' e bytes de palavra (o que nao e separador) dos 64 bytes a partir
+// de p, um bit por byte.
 struct mascaras {
     std::uint64_t nul;
+    std::uint64_t nl;
     std::uint64_t palavra;
 };
 
 mascaras classificar(const char *p) {
-    mascaras m{0, 0};
+    mascaras m{0, 0, 0};
     for (unsigned k = 0; k < VETORES_POR_BLOCO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
         m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
+        m.nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * k);
         m.palavra |= bits(nao_separador(x)) << (LARGURA * k);
     }
     return m;
@@ -214,43 +239,59 @@ void NOME(contar_separadores)(const char *p, std::size_t n, estatistica *est) {
     somar_separadores(p + i, n - i, 1, est);
 }
 
-std::size_t NOME(varrer_palavras)(const char *linha, std::size_t n, estatistica *est) {
+void NOME(varrer_palavras)(const char *p, std::size_t n, std::uint64_t posicao, continuacao *c,
+                           estatistica *est) {
     std::uint64_t palavras = 0;
-    std::uint64_t anterior = 0; // 1 se o bloco anterior terminou num byte de palavra
-    // Corrida de bytes de palavra que chega ao fim do bloco anterior.
-    std::int64_t corrida = 0;
+    std::uint64_t anterior = c->anterior;
+    std::int64_t corrida = c->corrida;
     const std::int64_t recorde = est->tam_maior_palavra;
-    const erosao maior_que_recorde = preparar_erosao(recorde + 1);
-    bool ha_maior = false;
-    std::size_t fim = n;
+    // Nenhuma linha tem mais de 299 bytes: passado isso nao ha o que procurar.
+    const bool procurar = recorde < static_cast<std::int64_t>(ALCANCE_CANDIDATA);
+    // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
+    const erosao ligacoes_demais = preparar_erosao(recorde);
     for (std::size_t o = 0; o < n; o += 64) {
-        const mascaras m = classificar(linha + o);
-        std::uint64_t validos = primeiros_bits(n - o);
-        const std::uint64_t nul = m.nul & validos;
-        if (nul != 0) {
-            validos = (nul & (~nul + 1)) - 1; // so o que vem antes do primeiro NUL
-            fim = o + static_cast<std::size_t>(__builtin_ctzll(nul));
+        // O ultimo pedaco vai para um bloco completado com um byte de palavra
+        // qualquer, que as mascaras depois ignoram.
+        char resto[64];
+        const char *bloco = p + o;
+        if (n - o < 64) {
+            std::memset(resto, 'a', sizeof resto);
+            std::memcpy(resto, bloco, n - o);
+            bloco = resto;
         }
+        const mascaras m = classificar(bloco);
+        const std::uint64_t validos = primeiros_bits(n - o);
         const std::uint64_t pal = m.palavra & validos;
-        palavras += contar_bits(pal & ~((pal << 1U) | anterior));
-        anterior = pal >> 63U;
-        // Sem desvios: a corrida que vem do bloco anterior e as de dentro deste.
-        const std::uint64_t fora = ~pal;
-        const std::int64_t inicial = fora == 0 ? 64 : __builtin_ctzll(fora);
-        ha_maior = ha_maior | (corrida + inicial > recorde) | tem_corrida(pal, maior_que_recorde);
-        corrida = fora == 0 ? corrida + 64 : __builtin_clzll(fora | 1U);
-        if (nul != 0) {
-            break;
+        // Byte de palavra que nao e '\n': o byte seguinte continua a palavra.
+        const std::uint64_t segue = pal & ~m.nl;
+        const std::uint64_t inicios = pal & ~((segue << 1U) | anterior);
+        palavras += contar_bits(inicios);
+        // O ultimo byte valido deste bloco: o 63, ou o ultimo da regiao.
+        const unsigned ultimo = n - o >= 64 ? 63U : static_cast<unsigned>(n - o - 1);
+        anterior = (segue >> ultimo) & 1U;
+        if ((m.nul & validos) != 0) {
+            abrir_janela(&c->nuls, posicao + o, posicao + o + 64);
+        }
+        if (procurar) {
+            // Sem desvios: a corrida que vem do bloco anterior e as de dentro deste.
+            const std::int64_t inicial = zeros_a_direita(inicios | ~pal);
+            const bool longa =
+                (corrida + inicial > recorde) |
+                (recorde == 0 ? pal != 0 : tem_corrida(segue & (pal >> 1U), ligacoes_demais));
+            // A corrida que chega ao ultimo byte valido comeca no ultimo inicio.
+            const std::int64_t ate_o_fim = static_cast<std::int64_t>(ultimo) + 1;
+            const std::int64_t desde_inicio = ate_o_fim - bit_mais_alto(inicios);
+            corrida = escolher(anterior != 0,
+                               escolher(inicios == 0, corrida + ate_o_fim, desde_inicio), 0);
+            if (longa) {
+                const std::uint64_t ini = posicao + o;
+                abrir_janela(&c->candidatas, ini < ALCANCE_CANDIDATA ? 0 : ini - ALCANCE_CANDIDATA,
+                             ini + 64 + ALCANCE_CANDIDATA);
+            }
         }
     }
+    c->anterior = anterior;
+    c->corrida = corrida;
     est->num_palavras += static_cast<std::int64_t>(palavras);
     est->num_caracteres += static_cast<std::int64_t>(palavras);
-    est->tam_total_palavras += static_cast<std::int64_t>(fim);
-    if (fim < n) {
-        somar_separadores(linha + fim, n - fim, -1, est);
-    }
-    if (ha_maior) {
-        examinar_maior(linha, fim, est);
-    }
-    return fim;
 }

@@ -66,10 +66,29 @@ std::string passagem(const char *nome, estatistica *est, int *status) {
 // Arquivos de varios blocos de leitura, com tudo o que muda a conta: linhas
 // longas, CR LF (inclusive nas fronteiras), CR soltos, NULs, sinais em corrida.
 std::string arquivo_aleatorio(std::mt19937 &g, std::size_t tamanho) {
-    static const std::string pedacos[] = {
-        "a", "palavra", " ", "  ", ".", ",", ";", ":", "!", "?", "\"", "(", ")", "\n", "\r\n",
-        "\r", std::string(1, '\0'), "\xc3\xa7", "\t", std::string(40, 'x'), std::string(310, 'y'),
-        "\r\r\n", ".,;:!?\"()"};
+    static const std::string pedacos[] = {"a",
+                                          "palavra",
+                                          " ",
+                                          "  ",
+                                          ".",
+                                          ",",
+                                          ";",
+                                          ":",
+                                          "!",
+                                          "?",
+                                          "\"",
+                                          "(",
+                                          ")",
+                                          "\n",
+                                          "\r\n",
+                                          "\r",
+                                          std::string(1, '\0'),
+                                          "\xc3\xa7",
+                                          "\t",
+                                          std::string(40, 'x'),
+                                          std::string(310, 'y'),
+                                          "\r\r\n",
+                                          ".,;:!?\"()"};
     std::uniform_int_distribution<std::size_t> escolha(0, std::size(pedacos) - 1);
     std::string s;
     while (s.size() < tamanho) {
@@ -80,12 +99,13 @@ std::string arquivo_aleatorio(std::mt19937 &g, std::size_t tamanho) {
 
 TEST(passagem, igual_as_pecas_de_referencia_em_arquivos_de_varios_blocos) {
     std::mt19937 g(42);
-    for (const std::size_t tamanho : {std::size_t{0}, std::size_t{1000}, TAM_BLOCO - 1, TAM_BLOCO + 1,
-                                      3 * TAM_BLOCO + 777}) {
+    for (const std::size_t tamanho :
+         {std::size_t{0}, std::size_t{1000}, TAM_BLOCO - 1, TAM_BLOCO + 1, 3 * TAM_BLOCO + 777}) {
         char nome[] = "/tmp/passagem_texto_XXXXXX";
         const int fd = mkstemp(nome);
         const std::string conteudo = arquivo_aleatorio(g, tamanho);
-        ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
+        ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()),
+                  static_cast<ssize_t>(conteudo.size()));
         close(fd);
         estatistica esperado;
         zerar_estatistica(&esperado);

@@ -24,12 +24,15 @@ std::size_t referencia(const char *linha, std::size_t, estatistica *est) {
     return std::strlen(linha);
 }
 
-// Cada nucleo como a varredura inteira de uma linha: separadores e palavras.
+// Cada nucleo como a varredura inteira de uma linha: o bloco e a linha so.
 template <void (*contar)(const char *, std::size_t, estatistica *),
-          std::size_t (*varrer)(const char *, std::size_t, estatistica *)>
+          void (*palavras)(const char *, std::size_t, std::uint64_t, continuacao *, estatistica *)>
 std::size_t nucleo(const char *linha, std::size_t n, estatistica *est) {
+    continuacao c;
+    iniciar_continuacao(&c);
     contar(linha, n, est);
-    return varrer(linha, n, est);
+    palavras(linha, n, 0, &c, est);
+    return fechar_linha(linha, n, 0, &c, est);
 }
 
 std::vector<varredor> varredores() {
@@ -159,10 +162,11 @@ bool iguais(const estatistica &a, const estatistica &b) {
            std::strcmp(a.maior_palavra, b.maior_palavra) == 0;
 }
 
-// Linhas aleatorias de um alfabeto que pesa os casos dificeis: separadores,
-// NUL, '\n', bytes altos e corridas longas da mesma letra.
+// Linhas aleatorias, como o leitor as entrega (um '\n' so no fim, se houver),
+// de um alfabeto que pesa os casos dificeis: separadores, NUL, CR, bytes
+// altos e corridas longas da mesma letra.
 std::string linha_aleatoria(std::mt19937 &g) {
-    static const std::string alfabeto = " .,;:!?\"()\n\r\t\x80\xff-'a";
+    static const std::string alfabeto = " .,;:!?\"()\r\t\x80\xff-'a";
     std::uniform_int_distribution<int> tamanho(0, MAX_PEDACO);
     std::uniform_int_distribution<int> escolha(0, 99);
     const int n = tamanho(g);
@@ -178,6 +182,9 @@ std::string linha_aleatoria(std::mt19937 &g) {
         } else {
             s += alfabeto[10 + static_cast<std::size_t>(escolha(g)) % (alfabeto.size() - 10)];
         }
+    }
+    if (!s.empty() && escolha(g) < 70) {
+        s.back() = '\n';
     }
     return s;
 }
@@ -214,7 +221,7 @@ TEST(contar_separadores, blocos_grandes_e_restos) {
     // Uma corrida longa do mesmo sinal enche cada contador de byte ate o limite.
     bloco += std::string(20000, ',');
     using contar = void (*)(const char *, std::size_t, estatistica *);
-    std::vector<std::pair<const char *, contar>> nucleos{{"rapida", contar_separadores}};
+    std::vector<std::pair<const char *, contar>> nucleos;
 #if defined(ESTATISTICA_X86)
     nucleos.emplace_back("sse2", contar_separadores_sse2);
     if (cpu_tem_avx2()) {
