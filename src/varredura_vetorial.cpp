@@ -51,9 +51,23 @@ vetor subtrair(vetor a, vetor b) {
 std::uint64_t bits(vetor v) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
 }
-// Soma de todos os bytes do vetor.
-std::uint64_t somar_bytes(vetor v) {
-    const __m256i s = _mm256_sad_epu8(v, zero());
+vetor somar(vetor a, vetor b) {
+    return _mm256_add_epi8(a, b);
+}
+vetor e(vetor a, vetor b) {
+    return _mm256_and_si256(a, b);
+}
+vetor deslocar4(vetor a) {
+    return _mm256_srli_epi16(a, 4);
+}
+// Soma cada grupo de 8 bytes num inteiro de 64 bits.
+vetor somar_grupos(vetor v) {
+    return _mm256_sad_epu8(v, zero());
+}
+vetor somar64(vetor a, vetor b) {
+    return _mm256_add_epi64(a, b);
+}
+std::uint64_t somar_lanes(vetor s) {
     const __m128i m = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
     return static_cast<std::uint64_t>(
         _mm_cvtsi128_si64(_mm_add_epi64(m, _mm_unpackhi_epi64(m, m))));
@@ -96,8 +110,22 @@ vetor subtrair(vetor a, vetor b) {
 std::uint64_t bits(vetor v) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
 }
-std::uint64_t somar_bytes(vetor v) {
-    const __m128i s = _mm_sad_epu8(v, zero());
+vetor somar(vetor a, vetor b) {
+    return _mm_add_epi8(a, b);
+}
+vetor e(vetor a, vetor b) {
+    return _mm_and_si128(a, b);
+}
+vetor deslocar4(vetor a) {
+    return _mm_srli_epi16(a, 4);
+}
+vetor somar_grupos(vetor v) {
+    return _mm_sad_epu8(v, zero());
+}
+vetor somar64(vetor a, vetor b) {
+    return _mm_add_epi64(a, b);
+}
+std::uint64_t somar_lanes(vetor s) {
     return static_cast<std::uint64_t>(
         _mm_cvtsi128_si64(_mm_add_epi64(s, _mm_unpackhi_epi64(s, s))));
 }
@@ -195,30 +223,48 @@ bool tem_corrida(std::uint64_t w, const erosao &e) {
     return w != 0;
 }
 
-// Cada contador de byte aguenta 255 somas: depois de tantos vetores as
-// contagens vao para inteiros de 64 bits.
-constexpr std::size_t VETORES_POR_RODADA = 255;
+// Um nibble conta ate 15.
+constexpr std::size_t MAX_NIBBLE = 15;
 
 } // namespace
 
 void NOME(contar_separadores)(const char *p, std::size_t n, estatistica *est) {
-    std::uint64_t total[NUM_SEPARADORES] = {};
+    // Dois separadores por vetor de contadores: o primeiro no nibble baixo de
+    // cada byte, o segundo no alto. Cinco vetores cabem nos registradores (dez
+    // nao cabiam), e a cada 15 vetores lidos, antes que um nibble transborde,
+    // os nibbles vao para somas de 64 bits.
+    vetor somas[NUM_SEPARADORES];
+    for (vetor &v : somas) {
+        v = zero();
+    }
+    const vetor alto = repetir(0x10);
+    const vetor nibble = repetir(0x0F);
     std::size_t i = 0;
     while (n - i >= LARGURA) {
-        vetor conta[NUM_SEPARADORES];
-        for (vetor &c : conta) {
-            c = zero();
+        vetor par[NUM_SEPARADORES / 2];
+        for (vetor &v : par) {
+            v = zero();
         }
-        for (std::size_t v = 0; v < VETORES_POR_RODADA && n - i >= LARGURA; ++v, i += LARGURA) {
-            const vetor x = carregar(p + i);
-            // A comparacao da -1 onde bate: subtrair soma um.
-            for (unsigned k = 0; k < NUM_SEPARADORES; ++k) {
-                conta[k] = subtrair(conta[k], iguais(x, repetir(SEPARADORES[k])));
+        std::size_t vetores = (n - i) / LARGURA;
+        vetores = vetores < MAX_NIBBLE ? vetores : MAX_NIBBLE;
+        for (const char *q = p + i, *fim = q + vetores * LARGURA; q < fim; q += LARGURA) {
+            const vetor x = carregar(q);
+            for (unsigned k = 0; k < NUM_SEPARADORES / 2; ++k) {
+                // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
+                par[k] = subtrair(par[k], iguais(x, repetir(SEPARADORES[2 * k])));
+                par[k] = somar(par[k], e(iguais(x, repetir(SEPARADORES[2 * k + 1])), alto));
             }
         }
-        for (unsigned k = 0; k < NUM_SEPARADORES; ++k) {
-            total[k] += somar_bytes(conta[k]);
+        i += vetores * LARGURA;
+        for (unsigned k = 0; k < NUM_SEPARADORES / 2; ++k) {
+            somas[2 * k] = somar64(somas[2 * k], somar_grupos(e(par[k], nibble)));
+            somas[2 * k + 1] =
+                somar64(somas[2 * k + 1], somar_grupos(e(deslocar4(par[k]), nibble)));
         }
+    }
+    std::uint64_t total[NUM_SEPARADORES];
+    for (unsigned k = 0; k < NUM_SEPARADORES; ++k) {
+        total[k] = somar_lanes(somas[k]);
     }
     std::uint64_t separadores = 0;
     for (const std::uint64_t t : total) {
