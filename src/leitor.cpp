@@ -93,12 +93,3 @@ int ler_linha(fluxo *f, char *linha) {
     linha[n] = '\0';
     return num_lidos;
 }
-
-std::size_t bytes_novos(fluxo *f, const char **novos, int *trocas) {
-    *trocas = f->trocas;
-    f->trocas = 0;
-    *novos = f->dados + f->nao_contados;
-    const std::size_t n = f->fim - f->nao_contados;
-    f->nao_contados = f->fim;
-    return n;
-}

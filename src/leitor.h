@@ -14,9 +14,11 @@
 // Maior pedaco que o leitor entrega, sem o NUL.
 constexpr int MAX_PEDACO = TAM_LINHA - 1;
 
-// Bytes legiveis garantidos depois do fim de cada pedaco entregue, para que
-// a varredura vetorial possa ler blocos inteiros sem sair do buffer.
-constexpr std::size_t FOLGA_LEITURA = 64;
+// Bytes legiveis garantidos depois de cada pedaco entregue, contados do seu
+// inicio: a varredura vetorial le blocos inteiros de 64 bytes e o eco copia
+// sempre COPIA_ECO bytes, sem olhar o tamanho, e nenhum dos dois sai do buffer.
+constexpr std::size_t COPIA_ECO = 320;
+constexpr std::size_t FOLGA_LEITURA = COPIA_ECO;
 
 constexpr std::size_t TAM_BLOCO = 128 * 1024;
 
@@ -49,7 +51,14 @@ int ler_linha(fluxo *f, char *linha);
 // cada byte do arquivo exatamente uma vez, antes de o bloco ser reaproveitado.
 // Eles aparecem como estao no bloco: o CR de um CR LF entregue ja virou '\n'
 // e aparece seguido do '\n' original; *trocas diz quantas vezes.
-std::size_t bytes_novos(fluxo *f, const char **novos, int *trocas);
+inline std::size_t bytes_novos(fluxo *f, const char **novos, int *trocas) {
+    *trocas = f->trocas;
+    f->trocas = 0;
+    *novos = f->dados + f->nao_contados;
+    const std::size_t n = f->fim - f->nao_contados;
+    f->nao_contados = f->fim;
+    return n;
+}
 
 // A posicao no arquivo (bytes desde o inicio) de um byte do bloco.
 inline std::uint64_t posicao_no_arquivo(const fluxo *f, const char *p) {

@@ -10,22 +10,49 @@
 #include "saida.h"
 #include "varredura.h"
 
-// O numero do eco: de 0 a 298, seguido de um espaco. Devolve quantos bytes escreveu.
-static std::size_t escrever_numero(int num_lidos, char *p) {
-    char *const inicio = p;
-    if (num_lidos >= 100) {
-        *p++ = static_cast<char>('0' + num_lidos / 100);
+// O numero do eco, de 0 a 298, e o espaco: "%d " ja pronto para cada um.
+struct prefixo {
+    char texto[4];
+    unsigned char tam;
+};
+
+struct tabela_prefixos {
+    prefixo de[MAX_PEDACO];
+};
+
+constexpr tabela_prefixos montar_prefixos() {
+    tabela_prefixos t{};
+    for (int n = 0; n < MAX_PEDACO; ++n) {
+        prefixo &p = t.de[n];
+        int i = 0;
+        if (n >= 100) {
+            p.texto[i++] = static_cast<char>('0' + n / 100);
+        }
+        if (n >= 10) {
+            p.texto[i++] = static_cast<char>('0' + n / 10 % 10);
+        }
+        p.texto[i++] = static_cast<char>('0' + n % 10);
+        p.texto[i++] = ' ';
+        p.tam = static_cast<unsigned char>(i);
     }
-    if (num_lidos >= 10) {
-        *p++ = static_cast<char>('0' + num_lidos / 10 % 10);
-    }
-    *p++ = static_cast<char>('0' + num_lidos % 10);
-    *p++ = ' ';
-    return static_cast<std::size_t>(p - inicio);
+    return t;
 }
 
+constexpr tabela_prefixos PREFIXOS = montar_prefixos();
+
 // Um eco: "%d %s" do numero e da linha ate o primeiro NUL, sem '\n' a mais.
-constexpr std::size_t MAX_ECO = 4 + MAX_PEDACO;
+// Prefixo e linha sao copiados com tamanho fixo, o que nao custa desvios;
+// so o que vale conta em s->usados.
+constexpr std::size_t MAX_ECO = sizeof(prefixo::texto) + COPIA_ECO;
+
+// COPIA_ECO bytes em pedacos de 16, que o compilador desenrola em movimentos
+// de registrador (um memcpy unico desse tamanho vira rep movs, mais lento).
+static void copiar_eco(char *destino, const char *origem) {
+#pragma GCC unroll 32
+    for (std::size_t i = 0; i < COPIA_ECO; i += 16) {
+        std::memcpy(destino + i, origem + i, 16);
+    }
+}
 
 static int percorrer(fluxo *f, saida *s, const char *nome_arq, estatistica *est) {
     static continuacao c;
@@ -51,9 +78,10 @@ static int percorrer(fluxo *f, saida *s, const char *nome_arq, estatistica *est)
         if (eco == nullptr) {
             return 1; // parar ja: nao adianta varrer o resto sem poder ecoar
         }
-        const std::size_t prefixo = escrever_numero(num_lidos, eco);
-        std::memcpy(eco + prefixo, linha, visiveis);
-        s->usados += prefixo + visiveis;
+        const prefixo &p = PREFIXOS.de[num_lidos];
+        std::memcpy(eco, p.texto, sizeof p.texto);
+        copiar_eco(eco + p.tam, linha);
+        s->usados += p.tam + visiveis;
     }
     if (f->erro != 0) {
         // As linhas ja entregues ficam na saida; o relatorio nao sai.

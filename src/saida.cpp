@@ -51,10 +51,3 @@ bool descarregar_saida(saida *s) {
     }
     return true;
 }
-
-char *reservar_saida(saida *s, std::size_t n) {
-    if (TAM_SAIDA - s->usados < n && !descarregar_saida(s)) {
-        return nullptr;
-    }
-    return s->dados + s->usados;
-}

@@ -15,12 +15,17 @@ struct saida {
 
 void iniciar_saida(saida *s, int fd);
 
-// Garante n bytes livres (n <= TAM_SAIDA) e devolve onde escreve-los, ou
-// nullptr se a escrita falhou. Quem escreve soma o que usou a s->usados.
-char *reservar_saida(saida *s, std::size_t n);
-
 // Escreve tudo o que esta no buffer. Devolve false num erro, ja relatado.
 bool descarregar_saida(saida *s);
+
+// Garante n bytes livres (n <= TAM_SAIDA) e devolve onde escreve-los, ou
+// nullptr se a escrita falhou. Quem escreve soma o que usou a s->usados.
+inline char *reservar_saida(saida *s, std::size_t n) {
+    if (TAM_SAIDA - s->usados < n && !descarregar_saida(s)) {
+        return nullptr;
+    }
+    return s->dados + s->usados;
+}
 
 // Escreve n bytes direto no descritor, sem buffer. Devolve 0 ou o errno.
 int escrever_tudo(int fd, const char *p, std::size_t n);

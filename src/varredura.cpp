@@ -184,8 +184,8 @@ static void descontar_escondidos(const char *linha, std::size_t k, std::size_t n
     est->num_caracteres -= palavras;
 }
 
-std::size_t fechar_linha(const char *linha, std::size_t n, std::uint64_t posicao, continuacao *c,
-                         estatistica *est) {
+std::size_t fechar_linha_devagar(const char *linha, std::size_t n, std::uint64_t posicao,
+                                 continuacao *c, estatistica *est) {
     if (n == 0) {
         return 0;
     }

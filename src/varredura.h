@@ -56,8 +56,19 @@ void varrer_bloco(const char *p, std::size_t n, std::uint64_t posicao, continuac
 // Completa a linha linha[0, n), na posicao dada, cujos bytes ja passaram por
 // varrer_bloco; as linhas tem de vir em ordem. Devolve quantos bytes a
 // varredura e o eco veem: ate o primeiro NUL, ou n.
-std::size_t fechar_linha(const char *linha, std::size_t n, std::uint64_t posicao, continuacao *c,
-                         estatistica *est);
+std::size_t fechar_linha_devagar(const char *linha, std::size_t n, std::uint64_t posicao,
+                                 continuacao *c, estatistica *est);
+
+inline std::size_t fechar_linha(const char *linha, std::size_t n, std::uint64_t posicao,
+                                continuacao *c, estatistica *est) {
+    // Quase sempre nao ha janela aberta nem corte: so a soma dos bytes.
+    if (c->nuls.quantas == 0 && c->candidatas.quantas == 0 && !c->depois_de_corte && n > 0 &&
+        linha[n - 1] == '\n') {
+        est->tam_total_palavras += static_cast<std::int64_t>(n);
+        return n;
+    }
+    return fechar_linha_devagar(linha, n, posicao, c, est);
+}
 
 // As duas partes sobre uma linha so, como o leitor a entrega (um '\n' so no
 // fim): o mesmo que processar_linha, sobre linha[0, n). Pode ler ate

@@ -285,59 +285,78 @@ void NOME(contar_separadores)(const char *p, std::size_t n, estatistica *est) {
     somar_separadores(p + i, n - i, 1, est);
 }
 
-void NOME(varrer_palavras)(const char *p, std::size_t n, std::uint64_t posicao, continuacao *c,
-                           estatistica *est) {
-    std::uint64_t palavras = 0;
-    std::uint64_t anterior = c->anterior;
-    std::int64_t corrida = c->corrida;
-    const std::int64_t recorde = est->tam_maior_palavra;
-    // Nenhuma linha tem mais de 299 bytes: passado isso nao ha o que procurar.
-    const bool procurar = recorde < static_cast<std::int64_t>(ALCANCE_CANDIDATA);
-    // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
-    const erosao ligacoes_demais = preparar_erosao(recorde);
-    for (std::size_t o = 0; o < n; o += 64) {
-        // O ultimo pedaco vai para um bloco completado com um byte de palavra
-        // qualquer, que as mascaras depois ignoram.
-        char resto[64];
-        const char *bloco = p + o;
-        if (n - o < 64) {
-            std::memset(resto, 'a', sizeof resto);
-            std::memcpy(resto, bloco, n - o);
-            bloco = resto;
-        }
-        const mascaras m = classificar(bloco);
-        const std::uint64_t validos = primeiros_bits(n - o);
-        const std::uint64_t pal = m.palavra & validos;
-        // Byte de palavra que nao e '\n': o byte seguinte continua a palavra.
-        const std::uint64_t segue = pal & ~m.nl;
-        const std::uint64_t inicios = pal & ~((segue << 1U) | anterior);
-        palavras += contar_bits(inicios);
-        // O ultimo byte valido deste bloco: o 63, ou o ultimo da regiao.
-        const unsigned ultimo = n - o >= 64 ? 63U : static_cast<unsigned>(n - o - 1);
-        anterior = (segue >> ultimo) & 1U;
-        if ((m.nul & validos) != 0) {
-            abrir_janela(&c->nuls, posicao + o, posicao + o + 64);
-        }
-        if (procurar) {
-            // Sem desvios: a corrida que vem do bloco anterior e as de dentro deste.
-            const std::int64_t inicial = zeros_a_direita(inicios | ~pal);
-            const bool longa =
-                (corrida + inicial > recorde) |
-                (recorde == 0 ? pal != 0 : tem_corrida(segue & (pal >> 1U), ligacoes_demais));
-            // A corrida que chega ao ultimo byte valido comeca no ultimo inicio.
-            const std::int64_t ate_o_fim = static_cast<std::int64_t>(ultimo) + 1;
-            const std::int64_t desde_inicio = ate_o_fim - bit_mais_alto(inicios);
-            corrida = escolher(anterior != 0,
-                               escolher(inicios == 0, corrida + ate_o_fim, desde_inicio), 0);
-            if (longa) {
-                const std::uint64_t ini = posicao + o;
-                abrir_janela(&c->candidatas, ini < ALCANCE_CANDIDATA ? 0 : ini - ALCANCE_CANDIDATA,
-                             ini + 64 + ALCANCE_CANDIDATA);
-            }
+namespace {
+
+// O estado da varredura de palavras ao longo de uma regiao.
+struct varredura_palavras {
+    std::uint64_t palavras;
+    std::uint64_t anterior; // 1 se o ultimo byte continua a palavra no seguinte
+    std::int64_t corrida;   // bytes de palavra seguidos ate o ultimo byte
+    std::int64_t recorde;
+    bool procurar;
+    erosao ligacoes_demais;
+    continuacao *c;
+};
+
+// Um bloco de 64 bytes, dos quais os bits de validos contam e ultimo e o
+// ultimo valido. Inline, para que os blocos cheios (todos validos) saiam
+// sem conta nenhuma de mascara.
+[[gnu::always_inline]] inline void varrer_64(const char *bloco, std::uint64_t posicao,
+                                             std::uint64_t validos, unsigned ultimo,
+                                             varredura_palavras *v) {
+    const mascaras m = classificar(bloco);
+    const std::uint64_t pal = m.palavra & validos;
+    // Byte de palavra que nao e '\n': o byte seguinte continua a palavra.
+    const std::uint64_t segue = pal & ~m.nl;
+    const std::uint64_t inicios = pal & ~((segue << 1U) | v->anterior);
+    v->palavras += contar_bits(inicios);
+    v->anterior = (segue >> ultimo) & 1U;
+    if ((m.nul & validos) != 0) {
+        abrir_janela(&v->c->nuls, posicao, posicao + 64);
+    }
+    if (v->procurar) {
+        // Sem desvios: a corrida que vem do bloco anterior e as de dentro deste.
+        const std::int64_t inicial = zeros_a_direita(inicios | ~pal);
+        const bool longa =
+            (v->corrida + inicial > v->recorde) |
+            (v->recorde == 0 ? pal != 0 : tem_corrida(segue & (pal >> 1U), v->ligacoes_demais));
+        // A corrida que chega ao ultimo byte valido comeca no ultimo inicio.
+        const std::int64_t ate_o_fim = static_cast<std::int64_t>(ultimo) + 1;
+        const std::int64_t desde_inicio = ate_o_fim - bit_mais_alto(inicios);
+        v->corrida = escolher(v->anterior != 0,
+                              escolher(inicios == 0, v->corrida + ate_o_fim, desde_inicio), 0);
+        if (longa) {
+            abrir_janela(&v->c->candidatas,
+                         posicao < ALCANCE_CANDIDATA ? 0 : posicao - ALCANCE_CANDIDATA,
+                         posicao + 64 + ALCANCE_CANDIDATA);
         }
     }
-    c->anterior = anterior;
-    c->corrida = corrida;
-    est->num_palavras += static_cast<std::int64_t>(palavras);
-    est->num_caracteres += static_cast<std::int64_t>(palavras);
+}
+
+} // namespace
+
+void NOME(varrer_palavras)(const char *p, std::size_t n, std::uint64_t posicao, continuacao *c,
+                           estatistica *est) {
+    const std::int64_t recorde = est->tam_maior_palavra;
+    varredura_palavras v{0, c->anterior, c->corrida, recorde,
+                         // Nenhuma linha tem mais de 299 bytes: passado isso nao ha o que procurar.
+                         recorde < static_cast<std::int64_t>(ALCANCE_CANDIDATA),
+                         // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
+                         preparar_erosao(recorde), c};
+    std::size_t o = 0;
+    for (; n - o >= 64; o += 64) {
+        varrer_64(p + o, posicao + o, ~std::uint64_t{0}, 63, &v);
+    }
+    if (o < n) {
+        // O resto vai para um bloco completado com um byte de palavra
+        // qualquer, que as mascaras depois ignoram.
+        char resto[64];
+        std::memset(resto, 'a', sizeof resto);
+        std::memcpy(resto, p + o, n - o);
+        varrer_64(resto, posicao + o, primeiros_bits(n - o), static_cast<unsigned>(n - o - 1), &v);
+    }
+    c->anterior = v.anterior;
+    c->corrida = v.corrida;
+    est->num_palavras += static_cast<std::int64_t>(v.palavras);
+    est->num_caracteres += static_cast<std::int64_t>(v.palavras);
 }
