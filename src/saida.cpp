@@ -3,10 +3,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+// Buffer de pipe que pedimos quando a saida e um pipe: com o padrao de 64 KiB,
+// cada escrita de um bloco espera o leitor esvaziar o pipe, e o programa e o
+// leitor se revezam em vez de trabalhar ao mesmo tempo. E so um pedido: se o
+// sistema negar, ou o pipe ja for maior, nada muda.
+constexpr int TAM_PIPE = 1024 * 1024;
+
 void iniciar_saida(saida *s, int fd) {
+#if defined(F_SETPIPE_SZ)
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && fcntl(fd, F_GETPIPE_SZ) < TAM_PIPE) {
+        fcntl(fd, F_SETPIPE_SZ, TAM_PIPE);
+    }
+#endif
     s->fd = fd;
     s->erro = 0;
     s->usados = 0;
