@@ -1,5 +1,7 @@
 #include "leitor.h"
 
+#include "varredura.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -53,9 +55,10 @@ int proxima_linha(fluxo *f, const char **linha) {
         char *inicio = f->dados + f->ini;
         const std::size_t disponivel = f->fim - f->ini;
         const std::size_t limite = disponivel < JANELA ? disponivel : JANELA;
-        const auto *nl = static_cast<char *>(std::memchr(inicio, '\n', limite));
-        if (nl != nullptr) {
-            auto antes = static_cast<std::size_t>(nl - inicio); // bytes antes do '\n'
+        const std::size_t pos_nl = achar_nl(inicio, limite);
+        const bool tem_nl = pos_nl < limite;
+        if (tem_nl) {
+            std::size_t antes = pos_nl; // bytes antes do '\n'
             const std::size_t consumidos = antes + 1;
             if (antes > 0 && inicio[antes - 1] == '\r') {
                 --antes;
@@ -68,7 +71,7 @@ int proxima_linha(fluxo *f, const char **linha) {
                 return static_cast<int>(antes);
             }
         }
-        if (nl != nullptr || disponivel >= JANELA || (f->fim_arquivo && disponivel > 0)) {
+        if (tem_nl || disponivel >= JANELA || (f->fim_arquivo && disponivel > 0)) {
             // Sem '\n' que caiba: um pedaco cheio, ou o resto do arquivo.
             const std::size_t n = disponivel < MAX_PEDACO ? disponivel : MAX_PEDACO;
             f->ini += n;

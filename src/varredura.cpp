@@ -238,6 +238,15 @@ void varrer_bloco(const char *p, std::size_t n, std::uint64_t posicao, continuac
 #endif
 }
 
+std::size_t achar_nl(const char *p, std::size_t limite) {
+#if defined(ESTATISTICA_X86)
+    return avx2 ? achar_nl_avx2(p, limite) : achar_nl_sse2(p, limite);
+#else
+    const auto *nl = static_cast<const char *>(std::memchr(p, '\n', limite));
+    return nl != nullptr ? static_cast<std::size_t>(nl - p) : limite;
+#endif
+}
+
 std::size_t processar_linha_rapida(const char *linha, std::size_t n, estatistica *est) {
     continuacao c;
     iniciar_continuacao(&c);

@@ -76,3 +76,8 @@ inline std::size_t fechar_linha(const char *linha, std::size_t n, std::uint64_t 
 std::size_t processar_linha_rapida(const char *linha, std::size_t n, estatistica *est);
 
 constexpr std::size_t FOLGA_VARREDURA = 64;
+
+// A posicao do primeiro '\n' de p[0, limite), ou limite se nao houver.
+// limite vai ate JANELA_NL, e sempre se le JANELA_NL bytes a partir de p.
+constexpr std::size_t JANELA_NL = 320;
+std::size_t achar_nl(const char *p, std::size_t limite);

@@ -26,6 +26,10 @@ void varrer_palavras_sse2(const char *p, std::size_t n, std::uint64_t posicao, c
 void contar_separadores_avx2(const char *p, std::size_t n, estatistica *est);
 void varrer_palavras_avx2(const char *p, std::size_t n, std::uint64_t posicao, continuacao *c,
                           estatistica *est);
+// A posicao do primeiro '\n' de p[0, limite) (limite <= 320), ou limite.
+// Le sempre 320 bytes a partir de p.
+std::size_t achar_nl_sse2(const char *p, std::size_t limite);
+std::size_t achar_nl_avx2(const char *p, std::size_t limite);
 // AVX2 e as instrucoes de bits que o nucleo AVX2 usa.
 bool cpu_tem_avx2();
 #endif

@@ -360,3 +360,19 @@ void NOME(varrer_palavras)(const char *p, std::size_t n, std::uint64_t posicao, 
     est->num_palavras += static_cast<std::int64_t>(v.palavras);
     est->num_caracteres += static_cast<std::int64_t>(v.palavras);
 }
+
+std::size_t NOME(achar_nl)(const char *p, std::size_t limite) {
+    // Os cinco blocos sao sempre lidos e o primeiro bit e escolhido sem
+    // desvios: o tamanho das linhas varia demais para um laco ser bem previsto.
+    std::int64_t pos = 5 * 64;
+    for (int k = 4; k >= 0; --k) {
+        std::uint64_t nl = 0;
+        for (unsigned v = 0; v < VETORES_POR_BLOCO; ++v) {
+            const vetor x = carregar(p + 64 * k + LARGURA * v);
+            nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * v);
+        }
+        pos = escolher(nl != 0, 64 * k + zeros_a_direita(nl), pos);
+    }
+    const auto achado = static_cast<std::size_t>(pos);
+    return achado < limite ? achado : limite;
+}

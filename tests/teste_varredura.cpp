@@ -242,4 +242,33 @@ TEST(contar_separadores, blocos_grandes_e_restos) {
     }
 }
 
+// O '\n' em cada bloco de 64 da janela, nas bordas dos blocos e alem do
+// limite, com '\n' depois dele que nao podem ser vistos.
+TEST(achar_nl, primeiro_nl_antes_do_limite) {
+    using achar = std::size_t (*)(const char *, std::size_t);
+    std::vector<std::pair<const char *, achar>> nucleos{{"rapida", achar_nl}};
+#if defined(ESTATISTICA_X86)
+    nucleos.emplace_back("sse2", achar_nl_sse2);
+    if (cpu_tem_avx2()) {
+        nucleos.emplace_back("avx2", achar_nl_avx2);
+    }
+#endif
+    const struct {
+        std::size_t nl, limite, esperado;
+    } casos[] = {
+        {0, 300, 0},     {1, 300, 1},     {63, 300, 63},   {64, 300, 64},   {127, 300, 127},
+        {128, 300, 128}, {255, 300, 255}, {299, 300, 299}, {299, 299, 299}, {10, 10, 10},
+        {10, 11, 10},    {319, 320, 319}, {5, 0, 0},
+    };
+    for (const auto &c : casos) {
+        std::string janela(JANELA_NL, 'x');
+        janela[c.nl] = '\n';
+        janela[JANELA_NL - 1] = '\n'; // um '\n' alem de qualquer limite menor
+        for (const auto &[nome, f] : nucleos) {
+            EXPECT_EQ(f(janela.data(), c.limite), c.esperado)
+                << nome << ": nl em " << c.nl << ", limite " << c.limite;
+        }
+    }
+}
+
 } // namespace
