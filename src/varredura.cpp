@@ -172,16 +172,31 @@ void varrer_palavras_portatil(const char *p, std::size_t n, std::uint64_t posica
 }
 
 // Desfaz, para linha[k, n), tudo o que a regra do bloco contou ali.
+// Desfaz, para linha[k, n), tudo o que a regra do bloco contou ali: varre o
+// trecho de novo, com os mesmos nucleos, num registro a parte, e o subtrai.
 static void descontar_escondidos(const char *linha, std::size_t k, std::size_t n,
                                  estatistica *est) {
-    somar_separadores(linha + k, n - k, -1, est);
-    std::int64_t palavras = 0;
-    for (std::size_t j = k; j < n; ++j) {
-        palavras += static_cast<std::int64_t>(!separador(linha[j]) &&
-                                              (j == 0 || !continua_palavra(linha[j - 1])));
-    }
-    est->num_palavras -= palavras;
-    est->num_caracteres -= palavras;
+    estatistica escondidos;
+    zerar_estatistica(&escondidos);
+    // Sem procurar a maior palavra: o trecho nao e visto.
+    escondidos.tam_maior_palavra = static_cast<std::int64_t>(ALCANCE_CANDIDATA);
+    continuacao c;
+    iniciar_continuacao(&c);
+    c.anterior = k > 0 && continua_palavra(linha[k - 1]) ? 1 : 0;
+    varrer_bloco(linha + k, n - k, 0, &c, &escondidos);
+    est->num_espacos -= escondidos.num_espacos;
+    est->num_pontos_finais -= escondidos.num_pontos_finais;
+    est->num_virgulas -= escondidos.num_virgulas;
+    est->num_ponto_virgulas -= escondidos.num_ponto_virgulas;
+    est->num_dois_pontos -= escondidos.num_dois_pontos;
+    est->num_exclamacoes -= escondidos.num_exclamacoes;
+    est->num_interrogacoes -= escondidos.num_interrogacoes;
+    est->num_aspas -= escondidos.num_aspas;
+    est->num_abr_paren -= escondidos.num_abr_paren;
+    est->num_fecha_paren -= escondidos.num_fecha_paren;
+    est->num_caracteres -= escondidos.num_caracteres;
+    est->num_palavras -= escondidos.num_palavras;
+    est->tam_total_palavras -= escondidos.tam_total_palavras;
 }
 
 std::size_t fechar_linha_devagar(const char *linha, std::size_t n, std::uint64_t posicao,
