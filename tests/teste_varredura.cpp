@@ -242,6 +242,49 @@ TEST(contar_separadores, blocos_grandes_e_restos) {
     }
 }
 
+// Um texto de varias linhas cortado em regioes de tamanhos quaisquer: a
+// continuacao tem de levar de uma regiao a outra a palavra que atravessa o
+// corte, e o resultado nao pode depender de onde os cortes caem.
+TEST(varrer_palavras, regioes_quaisquer_dao_o_mesmo_que_o_texto_inteiro) {
+    using varrer = void (*)(const char *, std::size_t, std::uint64_t, continuacao *, estatistica *);
+    std::vector<std::pair<const char *, varrer>> nucleos;
+#if defined(ESTATISTICA_X86)
+    nucleos.emplace_back("sse2", varrer_palavras_sse2);
+    if (cpu_tem_avx2()) {
+        nucleos.emplace_back("avx2", varrer_palavras_avx2);
+    }
+#endif
+    std::mt19937 g(99);
+    std::string texto;
+    while (texto.size() < 20000) {
+        texto += linha_aleatoria(g);
+        texto += '\n';
+    }
+    texto += std::string(700, 'w'); // uma corrida que atravessa varias regioes
+    estatistica esperado;
+    zerar_estatistica(&esperado);
+    continuacao c_esperado;
+    iniciar_continuacao(&c_esperado);
+    varrer_palavras_portatil(texto.data(), texto.size(), 0, &c_esperado, &esperado);
+    std::uniform_int_distribution<std::size_t> corte(1, 200);
+    for (const auto &[nome, f] : nucleos) {
+        for (int tentativa = 0; tentativa < 20; ++tentativa) {
+            estatistica est;
+            zerar_estatistica(&est);
+            continuacao c;
+            iniciar_continuacao(&c);
+            for (std::size_t i = 0; i < texto.size();) {
+                const std::size_t n = std::min(corte(g), texto.size() - i);
+                f(texto.data() + i, n, i, &c, &est);
+                i += n;
+            }
+            EXPECT_EQ(est.num_palavras, esperado.num_palavras) << nome;
+            EXPECT_EQ(est.num_caracteres, esperado.num_caracteres) << nome;
+            EXPECT_EQ(c.anterior, c_esperado.anterior) << nome;
+        }
+    }
+}
+
 // O '\n' em cada bloco de 64 da janela, nas bordas dos blocos e alem do
 // limite, com '\n' depois dele que nao podem ser vistos.
 TEST(achar_nl, primeiro_nl_antes_do_limite) {
