@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
 
 #include "estatistica.h"
 
@@ -15,8 +16,13 @@ constexpr std::size_t FOLGA_LEITURA = 64;
 
 constexpr std::size_t TAM_BLOCO = 128 * 1024;
 
+// Como o fluxo pede bytes ao sistema: read, a nao ser que um teste troque
+// por uma que falha no meio do arquivo.
+using funcao_leitura = ssize_t (*)(int fd, void *buf, std::size_t n);
+
 struct fluxo {
     int fd;
+    funcao_leitura ler;
     int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
     bool fim_arquivo; // read ja devolveu 0
     bool cr_pendente; // o bloco terminou em CR: so o proximo byte diz se ele fica
@@ -26,7 +32,8 @@ struct fluxo {
     char dados[MAX_PEDACO + 1 + TAM_BLOCO + FOLGA_LEITURA];
 };
 
-void iniciar_fluxo(fluxo *f, int fd);
+// ler nulo quer dizer read.
+void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
 // Entrega o proximo pedaco sem copia-lo: *linha aponta para dentro do bloco e
 // vale ate a proxima chamada. Devolve o tamanho menos um, ou -1 no fim do
