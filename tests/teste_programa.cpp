@@ -139,6 +139,34 @@ TEST_F(programa, nul_corta_a_linha_no_eco_e_na_varredura) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Mais de 2^24 bytes de palavras de tamanho impar: 65536 linhas de 149 'a',
+// um espaco, 148 'b' e o '\n', que entra na segunda palavra. Sao 2^17
+// palavras de 149 bytes; a media, 149, so sai exata se o total nao for
+// arredondado a cada palavra.
+TEST_F(programa, media_exata_alem_de_2_24) {
+    const std::string a(149, 'a'), linha = a + " " + std::string(148, 'b') + "\n";
+    constexpr int linhas = 65536;
+    std::string texto;
+    texto.reserve(linha.size() * linhas);
+    for (int i = 0; i < linhas; ++i) {
+        texto += linha;
+    }
+    escrever_texto(texto);
+    const resultado r = rodar();
+    EXPECT_EQ(r.erros, "");
+    EXPECT_EQ(r.status, 0);
+    // A linha inteira tem 299 bytes com o '\n': cabe num pedaco so.
+    const std::string eco = "298 " + linha;
+    const std::string rel =
+        relatorio(linhas, linhas, 0, 0, 3L * linhas, 2L * linhas, "149.000000", a);
+    ASSERT_EQ(r.saida.size(), eco.size() * linhas + rel.size());
+    // Conferido aos pedacos, para que uma falha nao despeje 20 MB no log.
+    for (std::size_t i = 0; i < linhas; ++i) {
+        ASSERT_EQ(r.saida.compare(i * eco.size(), eco.size(), eco), 0) << "eco " << i;
+    }
+    EXPECT_EQ(r.saida.substr(eco.size() * linhas), rel);
+}
+
 TEST_F(programa, arquivo_que_falta) {
     const resultado r = rodar();
     EXPECT_EQ(r.saida, "");
