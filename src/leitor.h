@@ -14,7 +14,7 @@ constexpr int MAX_PEDACO = TAM_LINHA - 1;
 // a varredura vetorial possa ler blocos inteiros sem sair do buffer.
 constexpr std::size_t FOLGA_LEITURA = 64;
 
-constexpr std::size_t TAM_BLOCO = 128 * 1024;
+constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
 
 // Como o fluxo pede bytes ao sistema: read, a nao ser que um teste troque
 // por uma que falha no meio do arquivo.

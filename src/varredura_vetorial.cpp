@@ -75,7 +75,7 @@ __m128i separador(__m128i x) {
 mascaras classificar(const char *p) {
     mascaras m{0, 0, 0};
     for (unsigned k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16UL * k));
         const unsigned desloc = 16 * k;
         m.nul |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
                      _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128()))))
@@ -181,6 +181,7 @@ std::size_t VARRER_NOME(const char *linha, std::size_t n, estatistica *est) {
         }
         if (!ha_maior) {
             const std::uint64_t fora = ~pal;
+            // cppcheck-suppress knownConditionTrueFalse ; ~pal e 0 num bloco so de palavra
             const std::int64_t inicial = fora == 0 ? 64 : __builtin_ctzll(fora);
             ha_maior = corrida + inicial > recorde ||
                        (recorde < 64 && tem_corrida(pal, static_cast<unsigned>(recorde) + 1));

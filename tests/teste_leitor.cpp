@@ -154,7 +154,7 @@ struct leitura_falsa {
 
 leitura_falsa falsa;
 
-ssize_t ler_falso(int, void *buf, std::size_t n) {
+ssize_t ler_falso(int /*fd*/, void *buf, std::size_t n) {
     if (falsa.interromper && !falsa.interrompeu) {
         falsa.interrompeu = true;
         errno = EINTR;

@@ -52,7 +52,8 @@ class programa : public testing::Test {
     // redirecao: para onde vai a saida padrao; vazio = um arquivo que o teste le.
     resultado rodar(const std::string &redirecao = "",
                     const std::string &programa = entre_aspas(PROGRAMA)) const {
-        const fs::path saida = dir / "saida", erros = dir / "erros";
+        const fs::path saida = dir / "saida";
+        const fs::path erros = dir / "erros";
         std::string cmd = "cd " + entre_aspas(dir) + " && " + programa + " ";
         cmd += redirecao.empty() ? "> " + entre_aspas(saida) : redirecao;
         cmd += " 2> " + entre_aspas(erros) + " < /dev/null";
@@ -118,7 +119,9 @@ TEST_F(programa, linha_longa_vira_tres_pedacos) {
     }
     escrever_texto(linha + "\n");
     // Pedacos de 299, 299 e 52 + '\n' bytes; o corte no byte 598 parte um "abcd".
-    std::string a, b, c;
+    std::string a;
+    std::string b;
+    std::string c;
     for (int i = 0; i < 59; ++i) {
         a += "abcd ";
         b += " abcd";
@@ -144,7 +147,8 @@ TEST_F(programa, nul_corta_a_linha_no_eco_e_na_varredura) {
 // palavras de 149 bytes; a media, 149, so sai exata se o total nao for
 // arredondado a cada palavra.
 TEST_F(programa, media_exata_alem_de_2_24) {
-    const std::string a(149, 'a'), linha = a + " " + std::string(148, 'b') + "\n";
+    const std::string a(149, 'a');
+    const std::string linha = a + " " + std::string(148, 'b') + "\n";
     constexpr int linhas = 65536;
     std::string texto;
     texto.reserve(linha.size() * linhas);
@@ -282,7 +286,9 @@ TEST_F(programa, pipe_fechado_cedo) {
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        const fs::path saida = dir / "saida", erros = dir / "erros", status = dir / "status";
+        const fs::path saida = dir / "saida";
+        const fs::path erros = dir / "erros";
+        const fs::path status = dir / "status";
         // O timeout so impede que um programa preso trave o teste.
         const std::string cmd = "cd " + entre_aspas(dir) + " && timeout -s KILL 60 " +
                                 entre_aspas(PROGRAMA) + " < /dev/null 2> " + entre_aspas(erros) +

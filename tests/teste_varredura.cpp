@@ -19,7 +19,7 @@ struct varredor {
     std::size_t (*varrer)(const char *linha, std::size_t n, estatistica *est);
 };
 
-std::size_t referencia(const char *linha, std::size_t, estatistica *est) {
+std::size_t referencia(const char *linha, std::size_t /*n*/, estatistica *est) {
     processar_linha(linha, est);
     return std::strlen(linha);
 }
