@@ -6,8 +6,9 @@
 #include <cstring>
 #include <unistd.h>
 
-void iniciar_fluxo(fluxo *f, int fd) {
+void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
     f->fd = fd;
+    f->ler = ler != nullptr ? ler : read;
     f->erro = 0;
     f->fim_arquivo = false;
     f->ini = 0;
@@ -33,7 +34,7 @@ static bool encher(fluxo *f) {
     f->nao_contados = contados;
     ssize_t lidos = 0;
     do {
-        lidos = read(f->fd, f->dados + f->fim, TAM_BLOCO);
+        lidos = f->ler(f->fd, f->dados + f->fim, TAM_BLOCO);
     } while (lidos < 0 && errno == EINTR);
     if (lidos < 0) {
         f->erro = errno;

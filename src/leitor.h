@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 #include "estatistica.h"
 
@@ -20,10 +21,15 @@ constexpr int MAX_PEDACO = TAM_LINHA - 1;
 constexpr std::size_t COPIA_ECO = 320;
 constexpr std::size_t FOLGA_LEITURA = COPIA_ECO;
 
-constexpr std::size_t TAM_BLOCO = 128 * 1024;
+constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
+
+// Como o fluxo pede bytes ao sistema: read, a nao ser que um teste troque
+// por uma que falha no meio do arquivo.
+using funcao_leitura = ssize_t (*)(int fd, void *buf, std::size_t n);
 
 struct fluxo {
     int fd;
+    funcao_leitura ler;
     int erro;                 // errno da leitura que falhou; 0 enquanto nada falhou
     bool fim_arquivo;         // read ja devolveu 0
     std::size_t ini;          // proximo byte ainda nao entregue
@@ -35,7 +41,8 @@ struct fluxo {
     char dados[MAX_PEDACO + TAM_BLOCO + FOLGA_LEITURA];
 };
 
-void iniciar_fluxo(fluxo *f, int fd);
+// ler nulo quer dizer read.
+void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
 // Entrega o proximo pedaco sem copia-lo: *linha aponta para dentro do bloco e
 // vale ate a proxima chamada. Devolve o tamanho menos um, ou -1 no fim do

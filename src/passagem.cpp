@@ -93,7 +93,7 @@ static int percorrer(fluxo *f, saida *s, const char *nome_arq, estatistica *est)
     return descarregar_saida(s) ? 0 : 1;
 }
 
-int analisar_texto(const char *nome_arq, estatistica *est) {
+int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler) {
     const int fd = open(nome_arq, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "estatistica: nao foi possivel abrir %s: %s\n", nome_arq,
@@ -103,7 +103,7 @@ int analisar_texto(const char *nome_arq, estatistica *est) {
     // Grandes demais para a pilha; uma passagem por vez.
     static fluxo f;
     static saida s;
-    iniciar_fluxo(&f, fd);
+    iniciar_fluxo(&f, fd, ler);
     iniciar_saida(&s, STDOUT_FILENO);
     const int status = percorrer(&f, &s, nome_arq, est);
     close(fd);

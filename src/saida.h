@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-constexpr std::size_t TAM_SAIDA = 256 * 1024;
+constexpr std::size_t TAM_SAIDA = std::size_t{256} * 1024;
 
 struct saida {
     int fd;

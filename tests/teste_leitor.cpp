@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -138,6 +139,73 @@ TEST(leitor_arquivo, erro_de_leitura_e_guardado) {
     EXPECT_EQ(f.erro, EISDIR);
     EXPECT_EQ(ler_linha(&f, linha), -1); // e continua no erro
     close(fd);
+}
+
+// Uma leitura de mentira para o fluxo: entrega o texto em pedacos de ate
+// 'passo' bytes, falha com EIO depois de 'falha_em' bytes e, se pedido,
+// devolve EINTR antes de cada pedaco.
+struct leitura_falsa {
+    std::string texto;
+    std::size_t passo, falha_em;
+    bool interromper;
+    std::size_t entregues;
+    bool interrompeu;
+};
+
+leitura_falsa falsa;
+
+ssize_t ler_falso(int /*fd*/, void *buf, std::size_t n) {
+    if (falsa.interromper && !falsa.interrompeu) {
+        falsa.interrompeu = true;
+        errno = EINTR;
+        return -1;
+    }
+    falsa.interrompeu = false;
+    if (falsa.entregues >= falsa.falha_em) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t resta = std::min(falsa.texto.size(), falsa.falha_em) - falsa.entregues;
+    const std::size_t k = std::min({n, falsa.passo, resta});
+    std::memcpy(buf, falsa.texto.data() + falsa.entregues, k);
+    falsa.entregues += k;
+    return static_cast<ssize_t>(k);
+}
+
+TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
+    const struct {
+        const char *nome;
+        std::string texto;
+        std::size_t passo, falha_em;
+        bool interromper;
+        std::vector<linha_lida> esperado;
+        int erro;
+    } casos[] = {
+        {"no_meio_da_linha", "um\ndois\ntres\n", 100, 6, false, {{2, "um\n"}}, EIO},
+        {"na_divisa_de_linhas", "um\ndois\n", 100, 3, false, {{2, "um\n"}}, EIO},
+        {"na_primeira_leitura", "um\n", 100, 0, false, {}, EIO},
+        {"aos_poucos", "um\ndois\ntres", 2, 9, false, {{2, "um\n"}, {4, "dois\n"}}, EIO},
+        // O CR no fim do bloco espera o proximo byte, que nao vem.
+        {"depois_de_um_cr", "abc\r\ndef\n", 100, 4, false, {}, EIO},
+        {"depois_de_pedaco_cheio", x299 + "yy\n", 100, 300, false, {{298, x299}}, EIO},
+        // Sem falha: um byte por leitura, cada uma interrompida uma vez.
+        {"eintr_e_repetido", "a\r\nb\r\nc", 1, 1000, true, {{1, "a\n"}, {1, "b\n"}, {0, "c"}}, 0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        falsa = {c.texto, c.passo, c.falha_em, c.interromper, 0, false};
+        static fluxo f;
+        iniciar_fluxo(&f, -1, ler_falso);
+        std::vector<linha_lida> lidas;
+        char linha[TAM_LINHA];
+        int r = 0;
+        while ((r = ler_linha(&f, linha)) >= 0) {
+            lidas.push_back({r, std::string(linha, static_cast<std::size_t>(r) + 1)});
+        }
+        EXPECT_EQ(lidas, c.esperado);
+        EXPECT_EQ(f.erro, c.erro);
+        EXPECT_EQ(ler_linha(&f, linha), -1); // e fica no fim ou no erro
+    }
 }
 
 } // namespace

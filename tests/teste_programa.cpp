@@ -1,5 +1,7 @@
 // Roda o programa compilado num diretorio temporario e compara a saida
 // inteira, os erros e o status com o texto esperado, escrito a mao.
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,11 +49,13 @@ class programa : public testing::Test {
         std::ofstream(dir / "texto.txt", std::ios::binary) << conteudo;
     }
 
-    // destino: para onde vai a saida padrao; vazio = um arquivo que o teste le.
-    resultado rodar(const std::string &destino = "") const {
-        const fs::path saida = dir / "saida", erros = dir / "erros";
-        std::string cmd = "cd " + entre_aspas(dir) + " && '" PROGRAMA "' > ";
-        cmd += destino.empty() ? entre_aspas(saida) : destino;
+    // redirecao: para onde vai a saida padrao; vazio = um arquivo que o teste le.
+    resultado rodar(const std::string &redirecao = "",
+                    const std::string &programa = entre_aspas(PROGRAMA)) const {
+        const fs::path saida = dir / "saida";
+        const fs::path erros = dir / "erros";
+        std::string cmd = "cd " + entre_aspas(dir) + " && " + programa + " ";
+        cmd += redirecao.empty() ? "> " + entre_aspas(saida) : redirecao;
         cmd += " 2> " + entre_aspas(erros) + " < /dev/null";
         const int s = std::system(cmd.c_str());
         return {ler(saida), ler(erros), WIFEXITED(s) ? WEXITSTATUS(s) : -1};
@@ -115,7 +119,9 @@ TEST_F(programa, linha_longa_vira_tres_pedacos) {
     }
     escrever_texto(linha + "\n");
     // Pedacos de 299, 299 e 52 + '\n' bytes; o corte no byte 598 parte um "abcd".
-    std::string a, b, c;
+    std::string a;
+    std::string b;
+    std::string c;
     for (int i = 0; i < 59; ++i) {
         a += "abcd ";
         b += " abcd";
@@ -136,6 +142,35 @@ TEST_F(programa, nul_corta_a_linha_no_eco_e_na_varredura) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Mais de 2^24 bytes de palavras de tamanho impar: 65536 linhas de 149 'a',
+// um espaco, 148 'b' e o '\n', que entra na segunda palavra. Sao 2^17
+// palavras de 149 bytes; a media, 149, so sai exata se o total nao for
+// arredondado a cada palavra.
+TEST_F(programa, media_exata_alem_de_2_24) {
+    const std::string a(149, 'a');
+    const std::string linha = a + " " + std::string(148, 'b') + "\n";
+    constexpr int linhas = 65536;
+    std::string texto;
+    texto.reserve(linha.size() * linhas);
+    for (int i = 0; i < linhas; ++i) {
+        texto += linha;
+    }
+    escrever_texto(texto);
+    const resultado r = rodar();
+    EXPECT_EQ(r.erros, "");
+    EXPECT_EQ(r.status, 0);
+    // A linha inteira tem 299 bytes com o '\n': cabe num pedaco so.
+    const std::string eco = "298 " + linha;
+    const std::string rel =
+        relatorio(linhas, linhas, 0, 0, 3L * linhas, 2L * linhas, "149.000000", a);
+    ASSERT_EQ(r.saida.size(), eco.size() * linhas + rel.size());
+    // Conferido aos pedacos, para que uma falha nao despeje 20 MB no log.
+    for (std::size_t i = 0; i < linhas; ++i) {
+        ASSERT_EQ(r.saida.compare(i * eco.size(), eco.size(), eco), 0) << "eco " << i;
+    }
+    EXPECT_EQ(r.saida.substr(eco.size() * linhas), rel);
+}
+
 TEST_F(programa, arquivo_que_falta) {
     const resultado r = rodar();
     EXPECT_EQ(r.saida, "");
@@ -152,11 +187,121 @@ TEST_F(programa, texto_e_um_diretorio) {
     EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(programa, saida_cheia) {
-    escrever_texto("Ola mundo.\n");
-    const resultado r = rodar("/dev/full");
-    EXPECT_EQ(r.erros, "estatistica: erro ao escrever na saida padrao: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
+TEST_F(programa, saida_que_falha) {
+    const std::string cheia =
+        "estatistica: erro ao escrever na saida padrao: No space left on device\n";
+    const std::string fechada =
+        "estatistica: erro ao escrever na saida padrao: Bad file descriptor\n";
+    const struct {
+        const char *redirecao, *texto;
+        const std::string &erros;
+    } casos[] = {
+        {"> /dev/full", "Ola mundo.\n", cheia},
+        {"> /dev/full", "", cheia}, // so o relatorio e escrito
+        {">&-", "Ola mundo.\n", fechada},
+        {">&-", "", fechada},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.redirecao) + " com " + testing::PrintToString(c.texto));
+        escrever_texto(c.texto);
+        const resultado r = rodar(c.redirecao);
+        EXPECT_EQ(r.erros, c.erros);
+        EXPECT_EQ(r.status, 1);
+        // Sem saida padrao o arquivo abre no descritor 1, so para leitura: nada o sobrescreve.
+        EXPECT_EQ(ler(dir / "texto.txt"), c.texto);
+    }
+}
+
+// Texto de linhas "linha 00000" a "linha NNNNN", 12 bytes cada com o '\n'.
+std::string linhas_numeradas(int n) {
+    std::string s;
+    char buf[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "linha %05d\n", i);
+        s += buf;
+    }
+    return s;
+}
+
+std::string ecos_numerados(int n) {
+    std::string s;
+    char buf[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "11 linha %05d\n", i);
+        s += buf;
+    }
+    return s;
+}
+
+TEST_F(programa, erro_de_leitura_no_meio) {
+    const std::string tres = "um\ndois\ntres\n";
+    // 20000 linhas passam de um bloco de leitura e de um buffer de saida.
+    const std::string muitas = linhas_numeradas(20000);
+    const struct {
+        const char *nome;
+        const std::string &texto;
+        std::size_t falha_em;
+        std::string saida;
+    } casos[] = {
+        {"na_primeira_leitura", tres, 0, ""},
+        {"no_meio_da_segunda_linha", tres, 6, "2 um\n"},
+        {"na_divisa_de_linhas", tres, 8, "2 um\n4 dois\n"},
+        {"no_meio_do_ultimo_byte", tres, tres.size() - 1, "2 um\n4 dois\n"},
+        {"depois_de_varios_blocos", muitas, 200000, ecos_numerados(200000 / 12)},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        escrever_texto(c.texto);
+        const resultado r =
+            rodar("", entre_aspas(PROGRAMA_FALHA_LEITURA) + " " + std::to_string(c.falha_em));
+        // As linhas inteiras antes da falha ficam; a linha da falha e o relatorio, nao.
+        EXPECT_EQ(r.saida, c.saida);
+        EXPECT_EQ(r.erros, "estatistica: erro ao ler texto.txt: Input/output error\n");
+        EXPECT_EQ(r.status, 1);
+    }
+    // O mesmo executavel, com a falha alem do fim, e o programa normal.
+    escrever_texto(tres);
+    const resultado r = rodar("", entre_aspas(PROGRAMA_FALHA_LEITURA) + " 1000");
+    EXPECT_EQ(r.saida,
+              "2 um\n4 dois\n4 tres\n" + relatorio(3, 0, 0, 0, 3, 3, "4.333333", "dois\n"));
+    EXPECT_EQ(r.status, 0);
+}
+
+// estatistica | head -n 1: o head sai depois da primeira linha e o programa,
+// que ainda tem megabytes para ecoar, tem de parar logo em vez de terminar a
+// passagem.
+TEST_F(programa, pipe_fechado_cedo) {
+    escrever_texto(linhas_numeradas(99999) + linhas_numeradas(99999) + linhas_numeradas(99999));
+    const struct {
+        const char *nome;
+        void (*sinal)(int);
+        int status;
+        std::string erros;
+    } casos[] = {
+        // O normal: o SIGPIPE mata o processo, sem mensagem.
+        {"sigpipe_padrao", SIG_DFL, 128 + SIGPIPE, ""},
+        // Herdado ignorado, o write da EPIPE: e um erro de escrita como outro.
+        {"sigpipe_ignorado", SIG_IGN, 1,
+         "estatistica: erro ao escrever na saida padrao: Broken pipe\n"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path saida = dir / "saida";
+        const fs::path erros = dir / "erros";
+        const fs::path status = dir / "status";
+        // O timeout so impede que um programa preso trave o teste.
+        const std::string cmd = "cd " + entre_aspas(dir) + " && timeout -s KILL 60 " +
+                                entre_aspas(PROGRAMA) + " < /dev/null 2> " + entre_aspas(erros) +
+                                " | head -n 1 > " + entre_aspas(saida) +
+                                "; echo \"${PIPESTATUS[0]}\" > " + entre_aspas(status);
+        const auto anterior = std::signal(SIGPIPE, c.sinal);
+        const int s = std::system(("bash -c " + entre_aspas(cmd)).c_str());
+        std::signal(SIGPIPE, anterior);
+        ASSERT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0);
+        EXPECT_EQ(ler(saida), "11 linha 00000\n");
+        EXPECT_EQ(ler(erros), c.erros);
+        EXPECT_EQ(ler(status), std::to_string(c.status) + "\n");
+    }
 }
 
 } // namespace

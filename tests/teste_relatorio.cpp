@@ -40,6 +40,10 @@ TEST(calcular_media, divide_em_precisao_simples) {
         {(1 << 24) + 2, 2, "8388609.000000"},
         // Passado 2^24 o total e arredondado para float so na divisao.
         {(1 << 24) + 1, 1, "16777216.000000"},
+        // Palavras alem de 2^31 e de 2^32: nada da a volta nem fica negativo.
+        {std::int64_t{3} << 31, std::int64_t{1} << 31, "3.000000"},
+        {std::int64_t{149} << 33, std::int64_t{1} << 33, "149.000000"},
+        {(std::int64_t{3} << 32) + 3, (std::int64_t{1} << 32) + 1, "3.000000"},
     };
     for (const auto &c : casos) {
         estatistica est;

@@ -19,7 +19,7 @@ struct varredor {
     std::size_t (*varrer)(const char *linha, std::size_t n, estatistica *est);
 };
 
-std::size_t referencia(const char *linha, std::size_t, estatistica *est) {
+std::size_t referencia(const char *linha, std::size_t /*n*/, estatistica *est) {
     processar_linha(linha, est);
     return std::strlen(linha);
 }
@@ -141,6 +141,42 @@ TEST_P(varredura, todos_os_varredores_concordam_com_o_esperado) {
 
 INSTANTIATE_TEST_SUITE_P(casos, varredura, testing::ValuesIn(casos_varredura()),
                          [](const auto &info) { return std::string(info.param.nome); });
+
+// Contagens que ja passaram de 2^31 ou estao a um passo de 2^32 continuam
+// exatas, e o total dos tamanhos passa de 2^24 sem perder um byte, o que um
+// float somado palavra a palavra perderia.
+TEST(varredura_grande, contagens_passam_de_32_bits) {
+    const std::int64_t inicios[] = {(std::int64_t{1} << 31) - 1, (std::int64_t{1} << 32) - 1,
+                                    std::int64_t{1} << 40};
+    // "abc", um espaco, os nove sinais e o '\n' sozinho: 12 passos, 2 palavras, 4 bytes.
+    const std::string linha = "abc .,;:!?\"()\n";
+    for (const varredor &v : varredores()) {
+        for (const std::int64_t k : inicios) {
+            SCOPED_TRACE(std::string(v.nome) + " a partir de " + std::to_string(k));
+            estatistica est;
+            zerar_estatistica(&est);
+            for (std::int64_t *c :
+                 {&est.num_espacos, &est.num_pontos_finais, &est.num_virgulas,
+                  &est.num_ponto_virgulas, &est.num_dois_pontos, &est.num_exclamacoes,
+                  &est.num_interrogacoes, &est.num_aspas, &est.num_abr_paren, &est.num_fecha_paren,
+                  &est.num_caracteres, &est.num_palavras}) {
+                *c = k;
+            }
+            est.tam_total_palavras = (std::int64_t{1} << 24) + 1;
+            varrer(v, linha, &est);
+            EXPECT_EQ(est.num_caracteres, k + 12);
+            EXPECT_EQ(est.num_palavras, k + 2);
+            EXPECT_EQ(est.num_espacos, k + 1);
+            for (const std::int64_t c :
+                 {est.num_pontos_finais, est.num_virgulas, est.num_ponto_virgulas,
+                  est.num_dois_pontos, est.num_exclamacoes, est.num_interrogacoes, est.num_aspas,
+                  est.num_abr_paren, est.num_fecha_paren}) {
+                EXPECT_EQ(c, k + 1);
+            }
+            EXPECT_EQ(est.tam_total_palavras, (std::int64_t{1} << 24) + 5);
+        }
+    }
+}
 
 TEST(pontuacao, so_os_nove_sinais) {
     const std::string sinais = ".,;:!?\"()";
