@@ -308,8 +308,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     const std::string msg(erros, tam_erros);
     std::free(erros);
 
-    conferir(iguais(est, ref), "passagem difere do modelo");
-    conferir_invariantes(est);
+    // Depois de uma falha de leitura o registro nao e impresso, e a passagem
+    // ja contou, bloco a bloco, bytes que nenhuma linha entregou: so o eco e
+    // a mensagem contam. Sem falha, o registro inteiro tem de bater.
+    if (!com_falha) {
+        conferir(iguais(est, ref), "passagem difere do modelo");
+        conferir_invariantes(est);
+    }
     const std::string saida = ler_saida();
     if (com_falha) {
         conferir(status == 1, "falha de leitura sem status 1");

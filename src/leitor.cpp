@@ -72,7 +72,11 @@ int proxima_linha(fluxo *f, const char **linha) {
                 return static_cast<int>(antes);
             }
         }
-        if (tem_nl || disponivel >= JANELA || (f->fim_arquivo && disponivel > 0)) {
+        // 299 bytes sem '\n' ja sao um pedaco cheio, a menos que o ultimo seja
+        // um CR: so o byte seguinte diz se ele some.
+        const bool cheio =
+            disponivel >= JANELA || (disponivel == MAX_PEDACO && inicio[MAX_PEDACO - 1] != '\r');
+        if (tem_nl || cheio || (f->fim_arquivo && disponivel > 0)) {
             // Sem '\n' que caiba: um pedaco cheio, ou o resto do arquivo.
             const std::size_t n = disponivel < MAX_PEDACO ? disponivel : MAX_PEDACO;
             f->ini += n;

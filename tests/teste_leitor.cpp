@@ -188,6 +188,10 @@ TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
         // O CR no fim do bloco espera o proximo byte, que nao vem.
         {"depois_de_um_cr", "abc\r\ndef\n", 100, 4, false, {}, EIO},
         {"depois_de_pedaco_cheio", x299 + "yy\n", 100, 300, false, {{298, x299}}, EIO},
+        // 299 bytes ja sao um pedaco: nao e preciso esperar o seguinte...
+        {"logo_apos_pedaco_cheio", x299 + "yy\n", 100, 299, false, {{298, x299}}, EIO},
+        // ... a menos que o ultimo seja um CR, que pode ser de um CR LF.
+        {"pedaco_cheio_terminado_em_cr", std::string(298, 'x') + "\r\n", 100, 299, false, {}, EIO},
         // Sem falha: um byte por leitura, cada uma interrompida uma vez.
         {"eintr_e_repetido", "a\r\nb\r\nc", 1, 1000, true, {{1, "a\n"}, {1, "b\n"}, {0, "c"}}, 0},
     };
