@@ -228,7 +228,7 @@ std::size_t fechar_linha_devagar(const char *linha, std::size_t n, std::uint64_t
 }
 
 #if defined(ESTATISTICA_X86)
-bool cpu_tem_avx2() {
+bool cpu_tem_avx2() noexcept {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");

@@ -31,7 +31,7 @@ void varrer_palavras_avx2(const char *p, std::size_t n, std::uint64_t posicao, c
 std::size_t achar_nl_sse2(const char *p, std::size_t limite);
 std::size_t achar_nl_avx2(const char *p, std::size_t limite);
 // AVX2 e as instrucoes de bits que o nucleo AVX2 usa.
-bool cpu_tem_avx2();
+bool cpu_tem_avx2() noexcept;
 #endif
 
 // Soma (sinal 1) ou tira (sinal -1) os separadores de p[0, n), um byte por

@@ -54,7 +54,7 @@ std::uint64_t bits(vetor v) {
 vetor somar(vetor a, vetor b) {
     return _mm256_add_epi8(a, b);
 }
-vetor e(vetor a, vetor b) {
+vetor mascarar(vetor a, vetor b) {
     return _mm256_and_si256(a, b);
 }
 vetor deslocar4(vetor a) {
@@ -113,7 +113,7 @@ std::uint64_t bits(vetor v) {
 vetor somar(vetor a, vetor b) {
     return _mm_add_epi8(a, b);
 }
-vetor e(vetor a, vetor b) {
+vetor mascarar(vetor a, vetor b) {
     return _mm_and_si128(a, b);
 }
 vetor deslocar4(vetor a) {
@@ -170,8 +170,8 @@ std::int64_t escolher(bool c, std::int64_t a, std::int64_t b) {
     return (a & m) | (b & ~m);
 }
 
-constexpr unsigned LARGURA = sizeof(vetor);
-constexpr unsigned VETORES_POR_BLOCO = 64 / LARGURA;
+constexpr std::size_t LARGURA = sizeof(vetor);
+constexpr std::size_t VETORES_POR_BLOCO = 64 / LARGURA;
 
 // NUL, '\n' e bytes de palavra (o que nao e separador) dos 64 bytes a partir
 // de p, um bit por byte.
@@ -183,7 +183,7 @@ struct mascaras {
 
 mascaras classificar(const char *p) {
     mascaras m{0, 0, 0};
-    for (unsigned k = 0; k < VETORES_POR_BLOCO; ++k) {
+    for (std::size_t k = 0; k < VETORES_POR_BLOCO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
         m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
         m.nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * k);
@@ -217,7 +217,10 @@ erosao preparar_erosao(std::int64_t r) {
 
 bool tem_corrida(std::uint64_t w, const erosao &e) {
     w &= e.possivel;
+    // Sem std::accumulate: nenhum template da biblioteca entra neste arquivo,
+    // para que nada compilado com AVX2 seja usado fora dele.
     for (const unsigned d : e.d) {
+        // cppcheck-suppress useStlAlgorithm
         w &= w >> d;
     }
     return w != 0;
@@ -233,42 +236,34 @@ void NOME(contar_separadores)(const char *p, std::size_t n, estatistica *est) {
     // cada byte, o segundo no alto. Cinco vetores cabem nos registradores (dez
     // nao cabiam), e a cada 15 vetores lidos, antes que um nibble transborde,
     // os nibbles vao para somas de 64 bits.
-    vetor somas[NUM_SEPARADORES];
-    for (vetor &v : somas) {
-        v = zero();
-    }
+    vetor somas[NUM_SEPARADORES] = {};
     const vetor alto = repetir(0x10);
     const vetor nibble = repetir(0x0F);
     std::size_t i = 0;
     while (n - i >= LARGURA) {
-        vetor par[NUM_SEPARADORES / 2];
-        for (vetor &v : par) {
-            v = zero();
-        }
+        vetor par[NUM_SEPARADORES / 2] = {};
         std::size_t vetores = (n - i) / LARGURA;
         vetores = vetores < MAX_NIBBLE ? vetores : MAX_NIBBLE;
         for (const char *q = p + i, *fim = q + vetores * LARGURA; q < fim; q += LARGURA) {
             const vetor x = carregar(q);
-            for (unsigned k = 0; k < NUM_SEPARADORES / 2; ++k) {
+            for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
                 // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
                 par[k] = subtrair(par[k], iguais(x, repetir(SEPARADORES[2 * k])));
-                par[k] = somar(par[k], e(iguais(x, repetir(SEPARADORES[2 * k + 1])), alto));
+                par[k] = somar(par[k], mascarar(iguais(x, repetir(SEPARADORES[2 * k + 1])), alto));
             }
         }
         i += vetores * LARGURA;
-        for (unsigned k = 0; k < NUM_SEPARADORES / 2; ++k) {
-            somas[2 * k] = somar64(somas[2 * k], somar_grupos(e(par[k], nibble)));
+        for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
+            somas[2 * k] = somar64(somas[2 * k], somar_grupos(mascarar(par[k], nibble)));
             somas[2 * k + 1] =
-                somar64(somas[2 * k + 1], somar_grupos(e(deslocar4(par[k]), nibble)));
+                somar64(somas[2 * k + 1], somar_grupos(mascarar(deslocar4(par[k]), nibble)));
         }
     }
     std::uint64_t total[NUM_SEPARADORES];
-    for (unsigned k = 0; k < NUM_SEPARADORES; ++k) {
-        total[k] = somar_lanes(somas[k]);
-    }
     std::uint64_t separadores = 0;
-    for (const std::uint64_t t : total) {
-        separadores += t;
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        total[k] = somar_lanes(somas[k]);
+        separadores += total[k];
     }
     est->num_espacos += static_cast<std::int64_t>(total[0]);
     est->num_pontos_finais += static_cast<std::int64_t>(total[1]);
@@ -364,11 +359,11 @@ void NOME(varrer_palavras)(const char *p, std::size_t n, std::uint64_t posicao, 
 std::size_t NOME(achar_nl)(const char *p, std::size_t limite) {
     // Os cinco blocos sao sempre lidos e o primeiro bit e escolhido sem
     // desvios: o tamanho das linhas varia demais para um laco ser bem previsto.
-    std::int64_t pos = 5 * 64;
-    for (int k = 4; k >= 0; --k) {
+    auto pos = static_cast<std::int64_t>(JANELA_NL);
+    for (std::int64_t k = 4; k >= 0; --k) {
         std::uint64_t nl = 0;
-        for (unsigned v = 0; v < VETORES_POR_BLOCO; ++v) {
-            const vetor x = carregar(p + 64 * k + LARGURA * v);
+        for (std::size_t v = 0; v < VETORES_POR_BLOCO; ++v) {
+            const vetor x = carregar(p + 64 * k + static_cast<std::int64_t>(LARGURA * v));
             nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * v);
         }
         pos = escolher(nl != 0, 64 * k + zeros_a_direita(nl), pos);
