@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
         // Os nucleos leem alem do pedaco: la ficam bytes que contariam se
         // fossem lidos como texto.
         com_folga.assign(p.begin(), p.end());
-        com_folga.resize(p.size() + FOLGA_VARREDURA, ' ');
+        com_folga.resize(p.size() + 64, ' ');
         for (std::size_t i = p.size(); i < com_folga.size(); i += 2) {
             com_folga[i] = 'x';
         }

@@ -11,15 +11,16 @@
 #include <sys/types.h>
 
 #include "estatistica.h"
+#include "varredura.h"
 
 // Maior pedaco que o leitor entrega, sem o NUL.
 constexpr int MAX_PEDACO = TAM_LINHA - 1;
 
-// Bytes legiveis garantidos depois de cada pedaco entregue, contados do seu
-// inicio: a varredura vetorial le blocos inteiros de 64 bytes e o eco copia
-// sempre COPIA_ECO bytes, sem olhar o tamanho, e nenhum dos dois sai do buffer.
+// Bytes legiveis garantidos depois do inicio de cada pedaco: o leitor procura
+// o '\n' numa janela fixa de JANELA_NL bytes e o eco copia sempre COPIA_ECO
+// bytes, sem olhar o tamanho, e nenhum dos dois sai do buffer.
 constexpr std::size_t COPIA_ECO = 320;
-constexpr std::size_t FOLGA_LEITURA = COPIA_ECO;
+constexpr std::size_t FOLGA_LEITURA = COPIA_ECO > JANELA_NL ? COPIA_ECO : JANELA_NL;
 
 constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
 

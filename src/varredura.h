@@ -71,11 +71,8 @@ inline std::size_t fechar_linha(const char *linha, std::size_t n, std::uint64_t 
 }
 
 // As duas partes sobre uma linha so, como o leitor a entrega (um '\n' so no
-// fim): o mesmo que processar_linha, sobre linha[0, n). Pode ler ate
-// FOLGA_VARREDURA bytes alem de linha + n, sem que eles mudem o resultado.
+// fim): o mesmo que processar_linha, sobre linha[0, n), sem ler alem dela.
 std::size_t processar_linha_rapida(const char *linha, std::size_t n, estatistica *est);
-
-constexpr std::size_t FOLGA_VARREDURA = 64;
 
 // A posicao do primeiro '\n' de p[0, limite), ou limite se nao houver.
 // limite vai ate JANELA_NL, e sempre se le JANELA_NL bytes a partir de p.

@@ -54,7 +54,7 @@ std::vector<varredor> varredores() {
 std::size_t varrer(const varredor &v, const std::string &linha, estatistica *est) {
     std::vector<char> buf(linha.begin(), linha.end());
     buf.push_back('\0');
-    buf.resize(buf.size() + FOLGA_VARREDURA, 'x');
+    buf.resize(buf.size() + 64, 'x');
     for (std::size_t i = linha.size() + 1; i < buf.size(); i += 3) {
         buf[i] = ' ';
     }
