@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "leitor.h"
+#include "varredores.h"
 #include "varredura.h"
 #include "varredura_nucleos.h"
 
@@ -12,40 +13,17 @@ namespace {
 
 using namespace std::string_literals;
 
-// Cada forma de varrer uma linha. A referencia le ate o NUL; as outras
-// recebem o tamanho e devolvem onde pararam.
-struct varredor {
-    const char *nome;
-    std::size_t (*varrer)(const char *linha, std::size_t n, estatistica *est);
-};
-
+// A referencia le ate o NUL; as rapidas recebem o tamanho e devolvem onde pararam.
 std::size_t referencia(const char *linha, std::size_t /*n*/, estatistica *est) {
     processar_linha(linha, est);
     return std::strlen(linha);
 }
 
-// Cada nucleo como a varredura inteira de uma linha: o bloco e a linha so.
-template <void (*contar)(const char *, std::size_t, estatistica *),
-          void (*palavras)(const char *, std::size_t, std::uint64_t, continuacao *, estatistica *)>
-std::size_t nucleo(const char *linha, std::size_t n, estatistica *est) {
-    continuacao c;
-    iniciar_continuacao(&c);
-    contar(linha, n, est);
-    palavras(linha, n, 0, &c, est);
-    return fechar_linha(linha, n, 0, &c, est);
-}
-
 std::vector<varredor> varredores() {
-    std::vector<varredor> v{
-        {"referencia", referencia},
-        {"portatil", nucleo<contar_separadores_portatil, varrer_palavras_portatil>},
-        {"rapida", processar_linha_rapida}};
-#if defined(ESTATISTICA_X86)
-    v.push_back({"sse2", nucleo<contar_separadores_sse2, varrer_palavras_sse2>});
-    if (cpu_tem_avx2()) {
-        v.push_back({"avx2", nucleo<contar_separadores_avx2, varrer_palavras_avx2>});
+    std::vector<varredor> v{{"referencia", referencia}};
+    for (const varredor &r : varredores_rapidos()) {
+        v.push_back(r);
     }
-#endif
     return v;
 }
 
@@ -184,18 +162,6 @@ TEST(pontuacao, so_os_nove_sinais) {
         const char c = static_cast<char>(b);
         EXPECT_EQ(pontuacao(c), sinais.find(c) != std::string::npos ? 1 : 0) << b;
     }
-}
-
-bool iguais(const estatistica &a, const estatistica &b) {
-    return a.num_espacos == b.num_espacos && a.num_pontos_finais == b.num_pontos_finais &&
-           a.num_virgulas == b.num_virgulas && a.num_ponto_virgulas == b.num_ponto_virgulas &&
-           a.num_dois_pontos == b.num_dois_pontos && a.num_exclamacoes == b.num_exclamacoes &&
-           a.num_interrogacoes == b.num_interrogacoes && a.num_aspas == b.num_aspas &&
-           a.num_abr_paren == b.num_abr_paren && a.num_fecha_paren == b.num_fecha_paren &&
-           a.num_caracteres == b.num_caracteres && a.num_palavras == b.num_palavras &&
-           a.tam_total_palavras == b.tam_total_palavras &&
-           a.tam_maior_palavra == b.tam_maior_palavra &&
-           std::strcmp(a.maior_palavra, b.maior_palavra) == 0;
 }
 
 // Linhas aleatorias, como o leitor as entrega (um '\n' so no fim, se houver),
