@@ -55,7 +55,7 @@ static void copiar_eco(char *destino, const char *origem) {
 }
 
 static int percorrer(fluxo *f, saida *s, const char *nome_arq, estatistica *est) {
-    static continuacao c;
+    continuacao c;
     iniciar_continuacao(&c);
     const char *linha = nullptr;
     int num_lidos = 0;
