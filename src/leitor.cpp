@@ -92,6 +92,9 @@ int proxima_linha(fluxo *f, const char **linha) {
 int ler_linha(fluxo *f, char *linha) {
     const char *pedaco = nullptr;
     const int num_lidos = proxima_linha(f, &pedaco);
+    // Quem le copiando nao quer os bytes por bloco: que nada se acumule.
+    f->nao_contados = f->fim;
+    f->trocas = 0;
     if (num_lidos < 0) {
         linha[0] = '\0';
         return -1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "leitor.h"
@@ -98,6 +99,20 @@ int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler) {
     if (fd < 0) {
         std::fprintf(stderr, "estatistica: nao foi possivel abrir %s: %s\n", nome_arq,
                      std::strerror(errno));
+        return 1;
+    }
+    // Anexar o eco ao proprio texto.txt (estatistica >> texto.txt) faria o
+    // programa ler o que acabou de escrever, sem fim, ate encher o disco. (Se
+    // o arquivo abriu no descritor 1, a saida padrao estava fechada: as
+    // escritas e que vao falhar.)
+    struct stat entrada {};
+    struct stat saida_padrao {};
+    if (fd != STDOUT_FILENO && fstat(fd, &entrada) == 0 &&
+        fstat(STDOUT_FILENO, &saida_padrao) == 0 && S_ISREG(saida_padrao.st_mode) &&
+        entrada.st_dev == saida_padrao.st_dev && entrada.st_ino == saida_padrao.st_ino &&
+        entrada.st_size > 0) {
+        std::fprintf(stderr, "estatistica: %s e tambem a saida padrao\n", nome_arq);
+        close(fd);
         return 1;
     }
     // Grandes demais para a pilha; uma passagem por vez.

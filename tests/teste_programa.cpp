@@ -187,6 +187,21 @@ TEST_F(programa, texto_e_um_diretorio) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Com a saida anexada ao proprio texto.txt o programa leria o proprio eco sem
+// fim; ele se recusa e nao escreve nada. Truncado pelo shell, o texto esta
+// vazio quando o programa o le, e a conta e a de um arquivo vazio.
+TEST_F(programa, texto_e_a_propria_saida) {
+    escrever_texto("Ola mundo.\n");
+    const resultado anexando = rodar(">> texto.txt");
+    EXPECT_EQ(anexando.erros, "estatistica: texto.txt e tambem a saida padrao\n");
+    EXPECT_EQ(anexando.status, 1);
+    EXPECT_EQ(ler(dir / "texto.txt"), "Ola mundo.\n");
+    const resultado truncando = rodar("> texto.txt");
+    EXPECT_EQ(truncando.erros, "");
+    EXPECT_EQ(truncando.status, 0);
+    EXPECT_EQ(ler(dir / "texto.txt"), relatorio(0, 0, 0, 0, 0, 0, "nan", ""));
+}
+
 TEST_F(programa, saida_que_falha) {
     const std::string cheia =
         "estatistica: erro ao escrever na saida padrao: No space left on device\n";
