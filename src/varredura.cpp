@@ -102,18 +102,6 @@ static void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
     }
 }
 
-void somar_separadores(const char *p, std::size_t n, int sinal, estatistica *est) {
-    std::int64_t separadores = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::int64_t *contador = contador_de(p[i], est)) {
-            *contador += sinal;
-            ++separadores;
-        }
-    }
-    est->num_caracteres += sinal * separadores;
-    est->tam_total_palavras -= sinal * separadores;
-}
-
 void abrir_janela(janelas *j, std::uint64_t ini, std::uint64_t fim) {
     if (j->quantas > 0) {
         const int ultima = (j->primeira + j->quantas - 1) % MAX_JANELAS;
@@ -143,7 +131,15 @@ void iniciar_continuacao(continuacao *c) {
 }
 
 void contar_separadores_portatil(const char *p, std::size_t n, estatistica *est) {
-    somar_separadores(p, n, 1, est);
+    std::int64_t separadores = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::int64_t *contador = contador_de(p[i], est)) {
+            ++*contador;
+            ++separadores;
+        }
+    }
+    est->num_caracteres += separadores;
+    est->tam_total_palavras -= separadores;
 }
 
 // Para a regra do bloco, o NUL conta como byte de palavra: fechar_linha
@@ -171,7 +167,6 @@ void varrer_palavras_portatil(const char *p, std::size_t n, std::uint64_t posica
     }
 }
 
-// Desfaz, para linha[k, n), tudo o que a regra do bloco contou ali.
 // Desfaz, para linha[k, n), tudo o que a regra do bloco contou ali: varre o
 // trecho de novo, com os mesmos nucleos, num registro a parte, e o subtrai.
 static void descontar_escondidos(const char *linha, std::size_t k, std::size_t n,

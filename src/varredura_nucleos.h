@@ -34,10 +34,6 @@ std::size_t achar_nl_avx2(const char *p, std::size_t limite);
 bool cpu_tem_avx2() noexcept;
 #endif
 
-// Soma (sinal 1) ou tira (sinal -1) os separadores de p[0, n), um byte por
-// vez, com os mesmos efeitos no registro que contar_separadores.
-void somar_separadores(const char *p, std::size_t n, int sinal, estatistica *est);
-
 // Acrescenta [ini, fim) as janelas, juntando-a a ultima se elas se tocam (ou
 // se nao ha mais lugar: examinar demais nao muda o resultado).
 void abrir_janela(janelas *j, std::uint64_t ini, std::uint64_t fim);

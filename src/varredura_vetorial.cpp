@@ -277,7 +277,7 @@ void NOME(contar_separadores)(const char *p, std::size_t n, estatistica *est) {
     est->num_fecha_paren += static_cast<std::int64_t>(total[9]);
     est->num_caracteres += static_cast<std::int64_t>(separadores);
     est->tam_total_palavras -= static_cast<std::int64_t>(separadores);
-    somar_separadores(p + i, n - i, 1, est);
+    contar_separadores_portatil(p + i, n - i, est); // o resto que nao enche um vetor
 }
 
 namespace {
