@@ -1,5 +1,6 @@
 #include "estatistica.h"
 
+#include <cstring>
 #include <limits>
 
 void zerar_estatistica(estatistica *est) {
@@ -14,4 +15,15 @@ void calcular_media(estatistica *est) {
     }
     est->tam_medio_palavras =
         static_cast<float>(est->tam_total_palavras) / static_cast<float>(est->num_palavras);
+}
+
+void comparar_maior(const char *palavra, std::size_t tam, estatistica *est) {
+    if (est->tam_maior_palavra < static_cast<std::int64_t>(tam)) {
+        // Linhas do leitor nunca passam de 299 bytes; o limite so protege o
+        // buffer de quem chamar com uma linha maior.
+        const std::size_t copia = tam < TAM_PALAVRA - 1 ? tam : TAM_PALAVRA - 1;
+        std::memcpy(est->maior_palavra, palavra, copia);
+        est->maior_palavra[copia] = '\0';
+        est->tam_maior_palavra = static_cast<std::int64_t>(tam);
+    }
 }

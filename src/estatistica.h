@@ -4,11 +4,7 @@
 
 #include <cstdint>
 
-// Uma linha entregue pelo leitor: ate 299 bytes de texto e o NUL final.
-constexpr int TAM_LINHA = 300;
-
-// A maior palavra cabe inteira: nenhuma palavra passa de um pedaco de linha.
-constexpr int TAM_PALAVRA = TAM_LINHA;
+#include "tamanhos.h"
 
 struct estatistica_texto {
     // Contadores de 64 bits: arquivos grandes nao dao a volta.
@@ -39,3 +35,7 @@ void zerar_estatistica(estatistica *est);
 
 // Troca o total pela media, em precisao simples; sem palavras, NaN.
 void calcular_media(estatistica *est);
+
+// Guarda a palavra se for estritamente maior que a maior: no empate fica a
+// primeira.
+void comparar_maior(const char *palavra, std::size_t tam, estatistica *est);

@@ -1,7 +1,5 @@
 #include "leitor.h"
 
-#include "varredura.h"
-
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -12,95 +10,55 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
     f->erro = 0;
     f->fim_arquivo = false;
     f->ini = 0;
+    f->novos = 0;
     f->fim = 0;
-    f->nao_contados = 0;
-    f->base = 0;
-    f->trocas = 0;
     // A folga depois dos dados nunca e lida como texto, mas e lida pela
-    // varredura vetorial: que seja sempre memoria inicializada.
+    // varredura e pelo eco: que seja sempre memoria inicializada.
     std::memset(f->dados, 0, sizeof f->dados);
 }
 
-// Move a sobra para o inicio e le mais um bloco depois dela. Devolve false
-// num erro de leitura.
-static bool encher(fluxo *f) {
-    const std::size_t sobra = f->fim - f->ini;
-    // O que ainda nao passou por bytes_novos vai junto com a sobra.
-    const std::size_t contados = f->nao_contados > f->ini ? f->nao_contados - f->ini : 0;
-    std::memmove(f->dados, f->dados + f->ini, sobra);
-    f->base += f->ini;
-    f->ini = 0;
-    f->fim = sobra;
-    f->nao_contados = contados;
+std::size_t encher(fluxo *f) {
+    const std::size_t base = f->ini / BYTES_POR_MARCA * BYTES_POR_MARCA;
+    std::memmove(f->dados, f->dados + base, f->fim - base);
+    f->ini -= base;
+    f->fim -= base;
+    f->novos = f->fim;
+    static_assert(MAX_SOBRA + TAM_BLOCO <= TAM_DADOS);
     ssize_t lidos = 0;
     do {
         lidos = f->ler(f->fd, f->dados + f->fim, TAM_BLOCO);
     } while (lidos < 0 && errno == EINTR);
     if (lidos < 0) {
         f->erro = errno;
-        return false;
-    }
-    if (lidos == 0) {
+    } else if (lidos == 0) {
         f->fim_arquivo = true;
+    } else {
+        f->fim += static_cast<std::size_t>(lidos);
     }
-    f->fim += static_cast<std::size_t>(lidos);
-    return true;
+    return base;
 }
 
-// Um pedaco cheio sem '\n' precisa de 299 bytes; se o 300o for o '\n' de um
-// CR LF, o CR some e o '\n' ainda cabe. Por isso se olha um byte a mais.
-constexpr std::size_t JANELA = MAX_PEDACO + 1;
-
-int proxima_linha(fluxo *f, const char **linha) {
-    for (;;) {
-        char *inicio = f->dados + f->ini;
-        const std::size_t disponivel = f->fim - f->ini;
-        const std::size_t limite = disponivel < JANELA ? disponivel : JANELA;
-        const std::size_t pos_nl = achar_nl(inicio, limite);
-        const bool tem_nl = pos_nl < limite;
-        if (tem_nl) {
-            std::size_t antes = pos_nl; // bytes antes do '\n'
-            const std::size_t consumidos = antes + 1;
-            if (antes > 0 && inicio[antes - 1] == '\r') {
-                --antes;
-                inicio[antes] = '\n'; // o '\n' toma o lugar do CR
-                f->trocas += static_cast<int>(inicio + antes >= f->dados + f->nao_contados);
-            }
-            if (antes < MAX_PEDACO) {
-                f->ini += consumidos;
-                *linha = inicio;
-                return static_cast<int>(antes);
-            }
-        }
-        // 299 bytes sem '\n' ja sao um pedaco cheio, a menos que o ultimo seja
-        // um CR: so o byte seguinte diz se ele some.
-        const bool cheio =
-            disponivel >= JANELA || (disponivel == MAX_PEDACO && inicio[MAX_PEDACO - 1] != '\r');
-        if (tem_nl || cheio || (f->fim_arquivo && disponivel > 0)) {
-            // Sem '\n' que caiba: um pedaco cheio, ou o resto do arquivo.
-            const std::size_t n = disponivel < MAX_PEDACO ? disponivel : MAX_PEDACO;
-            f->ini += n;
-            *linha = inicio;
-            return static_cast<int>(n) - 1;
-        }
-        if (f->fim_arquivo || f->erro != 0 || !encher(f)) {
-            return -1;
-        }
-    }
+void iniciar_cursor(cursor_nl *c, const fluxo *f, const marcas_bloco *m) {
+    c->grupo = f->ini / BYTES_POR_MARCA;
+    c->ultimo_grupo = f->fim > f->ini ? (f->fim - 1) / BYTES_POR_MARCA : c->grupo;
+    c->resto = f->fim > f->ini ? m->de[c->grupo].nl & (~std::uint64_t{0} << (f->ini % BYTES_POR_MARCA))
+                               : 0;
+    c->pendente = SEM_PENDENTE;
 }
 
-int ler_linha(fluxo *f, char *linha) {
-    const char *pedaco = nullptr;
-    const int num_lidos = proxima_linha(f, &pedaco);
-    // Quem le copiando nao quer os bytes por bloco: que nada se acumule.
-    f->nao_contados = f->fim;
-    f->trocas = 0;
-    if (num_lidos < 0) {
-        linha[0] = '\0';
-        return -1;
+std::size_t ler_resto(fluxo *f, pedaco *p) {
+    const std::size_t n = f->fim - f->ini;
+    if (n == 0) {
+        return 0;
     }
-    const auto n = static_cast<std::size_t>(num_lidos) + 1;
-    std::memcpy(linha, pedaco, n);
-    linha[n] = '\0';
-    return num_lidos;
+    const bool acabou = f->fim_arquivo || f->erro != 0;
+    const bool cheio =
+        n >= TAM_LINHA || (n == MAX_PEDACO && f->dados[f->ini + MAX_PEDACO - 1] != '\r');
+    if (!cheio && !acabou) {
+        return 0;
+    }
+    const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
+    *p = {f->ini, tam, f->ini + tam, false};
+    f->ini += tam;
+    return tam;
 }

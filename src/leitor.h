@@ -1,28 +1,20 @@
-// Leitor de linhas: le o arquivo em blocos e entrega uma linha por vez,
-// cortada em pedacos de no maximo 299 bytes, com o '\n' guardado.
+// O leitor: le o arquivo em blocos num buffer fixo e corta dele as linhas,
+// em pedacos de no maximo 299 bytes, com o '\n' guardado.
 //
-// Como um arquivo aberto em modo texto, o leitor nunca mostra o CR de um
-// CR LF: so o CR logo antes de um '\n' e descartado, e so ali ele pode estar,
-// entao basta olhar o byte antes de cada '\n' achado.
+// Os '\n' nao sao procurados aqui: a varredura do bloco ja os marcou, e o
+// leitor so anda de marca em marca. Como um arquivo aberto em modo texto,
+// o leitor nunca mostra o CR de um CR LF: so o CR logo antes de um '\n' e
+// descartado, e so ali ele pode estar, entao basta olhar o byte antes de
+// cada '\n'. Os bytes ficam no buffer como chegaram; o pedaco diz onde o
+// CR foi trocado pelo '\n'.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
-#include "estatistica.h"
-#include "varredura.h"
-
-// Maior pedaco que o leitor entrega, sem o NUL.
-constexpr int MAX_PEDACO = TAM_LINHA - 1;
-
-// Bytes legiveis garantidos depois do inicio de cada pedaco: o leitor procura
-// o '\n' numa janela fixa de JANELA_NL bytes e o eco copia sempre COPIA_ECO
-// bytes, sem olhar o tamanho, e nenhum dos dois sai do buffer.
-constexpr std::size_t COPIA_ECO = 320;
-constexpr std::size_t FOLGA_LEITURA = COPIA_ECO > JANELA_NL ? COPIA_ECO : JANELA_NL;
-
-constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
+#include "nucleos.h"
+#include "tamanhos.h"
 
 // Como o fluxo pede bytes ao sistema: read, a nao ser que um teste troque
 // por uma que falha no meio do arquivo.
@@ -31,44 +23,80 @@ using funcao_leitura = ssize_t (*)(int fd, void *buf, std::size_t n);
 struct fluxo {
     int fd;
     funcao_leitura ler;
-    int erro;                 // errno da leitura que falhou; 0 enquanto nada falhou
-    bool fim_arquivo;         // read ja devolveu 0
-    std::size_t ini;          // proximo byte ainda nao entregue
-    std::size_t fim;          // fim dos bytes validos em dados
-    std::size_t nao_contados; // primeiro byte ainda nao passado por bytes_novos
-    std::uint64_t base;       // posicao no arquivo de dados[0]
-    int trocas;               // CRs trocados por '\n' antes de bytes_novos os mostrar
-    // Sobra de uma linha incompleta + um bloco novo + folga.
-    char dados[MAX_PEDACO + TAM_BLOCO + FOLGA_LEITURA];
+    int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
+    bool fim_arquivo; // read ja devolveu 0
+    std::size_t ini;  // proximo byte ainda nao entregue
+    std::size_t novos; // inicio dos bytes que a ultima leitura trouxe
+    std::size_t fim;  // fim dos bytes validos
+    alignas(BYTES_POR_MARCA) char dados[TAM_DADOS];
 };
 
 // ler nulo quer dizer read.
 void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
-// Entrega o proximo pedaco sem copia-lo: *linha aponta para dentro do bloco e
-// vale ate a proxima chamada. Devolve o tamanho menos um, ou -1 no fim do
-// arquivo ou num erro de leitura (f->erro diz qual).
-int proxima_linha(fluxo *f, const char **linha);
+// Leva a sobra (os bytes ainda nao entregues) para o inicio do buffer, com
+// o comeco do seu grupo de 64, e le mais um bloco depois dela: os bytes
+// novos ficam em [novos, fim). Devolve quantos bytes os dados andaram para
+// tras, um multiplo de 64, para que as marcas andem junto. Num erro de
+// leitura, erro fica com o errno.
+std::size_t encher(fluxo *f);
 
-// Como proxima_linha, mas copia o pedaco para linha (TAM_LINHA bytes) e o
-// termina com NUL.
-int ler_linha(fluxo *f, char *linha);
+// Um pedaco entregue: dados[ini, ini + tam), mas, se com_nl, o ultimo byte
+// entregue e um '\n' (no buffer pode estar o CR de um CR LF). fim_bruto e o
+// fim dos bytes do arquivo que ele consumiu, o CR LF inteiro incluido.
+struct pedaco {
+    std::size_t ini;
+    std::size_t tam;
+    std::size_t fim_bruto;
+    bool com_nl;
+};
 
-// Os bytes que chegaram do arquivo desde a chamada anterior, ainda no bloco:
-// *novos aponta para eles. Quem chama isto depois de cada proxima_linha ve
-// cada byte do arquivo exatamente uma vez, antes de o bloco ser reaproveitado.
-// Eles aparecem como estao no bloco: o CR de um CR LF entregue ja virou '\n'
-// e aparece seguido do '\n' original; *trocas diz quantas vezes.
-inline std::size_t bytes_novos(fluxo *f, const char **novos, int *trocas) {
-    *trocas = f->trocas;
-    f->trocas = 0;
-    *novos = f->dados + f->nao_contados;
-    const std::size_t n = f->fim - f->nao_contados;
-    f->nao_contados = f->fim;
-    return n;
+// Onde a procura do proximo '\n' marcado esta.
+struct cursor_nl {
+    std::size_t grupo;
+    std::size_t ultimo_grupo;
+    std::uint64_t resto;    // '\n' do grupo ainda nao vistos
+    std::size_t pendente;   // '\n' de uma linha longa ja achado, ou SEM_PENDENTE
+};
+
+constexpr std::size_t SEM_PENDENTE = ~std::size_t{0};
+
+// Poe o cursor no proximo byte a entregar, depois de encher.
+void iniciar_cursor(cursor_nl *c, const fluxo *f, const marcas_bloco *m);
+
+// O proximo pedaco que termina num '\n' marcado, ou o corte de 299 bytes de
+// uma linha que tem um. Devolve o tamanho entregue, ou 0 se nao ha '\n'
+// adiante nos dados.
+inline std::size_t ler_linha(fluxo *f, cursor_nl *c, const marcas_bloco *m, pedaco *p) {
+    std::size_t nl = c->pendente;
+    if (nl == SEM_PENDENTE) {
+        while (c->resto == 0) {
+            if (c->grupo == c->ultimo_grupo) {
+                return 0;
+            }
+            ++c->grupo;
+            c->resto = m->de[c->grupo].nl;
+        }
+        nl = c->grupo * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(c->resto));
+        c->resto &= c->resto - 1;
+    }
+    const std::size_t a = f->ini;
+    const std::size_t cr = nl > a && f->dados[nl - 1] == '\r' ? 1 : 0;
+    const std::size_t texto = nl - a - cr;
+    if (texto < MAX_PEDACO) {
+        *p = {a, texto + 1, nl + 1, true};
+        f->ini = nl + 1;
+        c->pendente = SEM_PENDENTE;
+        return texto + 1;
+    }
+    *p = {a, MAX_PEDACO, a + MAX_PEDACO, false};
+    f->ini = a + MAX_PEDACO;
+    c->pendente = nl;
+    return MAX_PEDACO;
 }
 
-// A posicao no arquivo (bytes desde o inicio) de um byte do bloco.
-inline std::uint64_t posicao_no_arquivo(const fluxo *f, const char *p) {
-    return f->base + static_cast<std::uint64_t>(p - f->dados);
-}
+// Depois do ultimo '\n': um pedaco cheio de 299 bytes assim que nenhum byte
+// seguinte pode muda-lo (so um CR no fim ainda pode ser de um CR LF), ou,
+// no fim do arquivo ou depois de uma falha de leitura, o que sobrou.
+// Devolve o tamanho, ou 0 se e preciso ler mais.
+std::size_t ler_resto(fluxo *f, pedaco *p);

@@ -7,94 +7,79 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "leitor.h"
-#include "saida.h"
+#include "eco.h"
+#include "linhas.h"
 #include "varredura.h"
 
-// O numero do eco, de 0 a 298, e o espaco: "%d " ja pronto para cada um.
-struct prefixo {
-    char texto[4];
-    unsigned char tam;
+namespace {
+
+// As etapas que cada linha atravessa depois de cortada.
+struct etapas {
+    fluxo *f;
+    saida *s;
+    varredura *v;
+    correcao_linhas *c;
+    estatistica *est;
 };
 
-struct tabela_prefixos {
-    prefixo de[MAX_PEDACO];
-};
-
-constexpr tabela_prefixos montar_prefixos() {
-    tabela_prefixos t{};
-    for (int n = 0; n < MAX_PEDACO; ++n) {
-        prefixo &p = t.de[n];
-        int i = 0;
-        if (n >= 100) {
-            p.texto[i++] = static_cast<char>('0' + n / 100);
-        }
-        if (n >= 10) {
-            p.texto[i++] = static_cast<char>('0' + n / 10 % 10);
-        }
-        p.texto[i++] = static_cast<char>('0' + n % 10);
-        p.texto[i++] = ' ';
-        p.tam = static_cast<unsigned char>(i);
+// Corrige, ecoa e, se o pedaco toca um grupo candidato, procura nele a
+// maior palavra, nos bytes ja ecoados (sem o CR de um CR LF). Devolve false
+// se a escrita falhou.
+inline bool tratar(const etapas &e, const pedaco &p) {
+    const marcas_bloco *m = &e.v->marcas;
+    const std::size_t visiveis = corrigir_linha(p, e.f->dados, m, e.c, e.est);
+    const char *eco = ecoar(e.s, e.f->dados, p, visiveis);
+    if (eco == nullptr) {
+        return false;
     }
-    return t;
+    if (precisa_examinar(p, m)) {
+        examinar_maior(eco, visiveis, e.est);
+    }
+    return true;
 }
 
-constexpr tabela_prefixos PREFIXOS = montar_prefixos();
+} // namespace
 
-// Um eco: "%d %s" do numero e da linha ate o primeiro NUL, sem '\n' a mais.
-// Prefixo e linha sao copiados com tamanho fixo, o que nao custa desvios;
-// so o que vale conta em s->usados.
-constexpr std::size_t MAX_ECO = sizeof(prefixo::texto) + COPIA_ECO;
-
-// COPIA_ECO bytes em pedacos de 16, que o compilador desenrola em movimentos
-// de registrador (um memcpy unico desse tamanho vira rep movs, mais lento).
-static void copiar_eco(char *destino, const char *origem) {
-#pragma GCC unroll 32
-    for (std::size_t i = 0; i < COPIA_ECO; i += 16) {
-        std::memcpy(destino + i, origem + i, 16);
-    }
-}
-
-static int percorrer(fluxo *f, saida *s, const char *nome_arq, estatistica *est) {
-    continuacao c;
-    iniciar_continuacao(&c);
-    const char *linha = nullptr;
-    int num_lidos = 0;
-    while ((num_lidos = proxima_linha(f, &linha)) >= 0) {
-        // Cada bloco que chega e varrido inteiro; a linha so completa a conta.
-        const char *novos = nullptr;
-        int trocas = 0;
-        const std::size_t n_novos = bytes_novos(f, &novos, &trocas);
-        if (n_novos > 0) {
-            varrer_bloco(novos, n_novos, posicao_no_arquivo(f, novos), &c, est);
-            // Cada CR ja trocado deixou dois '\n' seguidos no bloco, e o
-            // segundo, que nao pertence a linha nenhuma, contou como palavra.
-            est->num_palavras -= trocas;
-            est->num_caracteres -= trocas;
+int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatistica *est) {
+    // Grandes demais para a pilha; uma passagem por vez.
+    static varredura v;
+    static correcao_linhas c;
+    iniciar_varredura(&v, n);
+    iniciar_correcao(&c);
+    const etapas e{f, s, &v, &c, est};
+    pedaco p{};
+    for (;;) {
+        const std::size_t deslocados = encher(f);
+        varrer_bloco(&v, f, deslocados, est->tam_maior_palavra);
+        cursor_nl cursor{};
+        iniciar_cursor(&cursor, f, &v.marcas);
+        while (ler_linha(f, &cursor, &v.marcas, &p) > 0) {
+            if (!tratar(e, p)) {
+                return 1; // parar ja: nao adianta ler o resto sem poder ecoar
+            }
         }
-        ++est->num_linhas;
-        const std::size_t visiveis = fechar_linha(linha, static_cast<std::size_t>(num_lidos) + 1,
-                                                  posicao_no_arquivo(f, linha), &c, est);
-        char *eco = reservar_saida(s, MAX_ECO);
-        if (eco == nullptr) {
-            return 1; // parar ja: nao adianta varrer o resto sem poder ecoar
+        while (ler_resto(f, &p) > 0) {
+            if (!tratar(e, p)) {
+                return 1;
+            }
         }
-        const prefixo &p = PREFIXOS.de[num_lidos];
-        std::memcpy(eco, p.texto, sizeof p.texto);
-        copiar_eco(eco + p.tam, linha);
-        s->usados += p.tam + visiveis;
+        if (f->erro != 0) {
+            // Tudo o que foi lido saiu no eco; o relatorio nao sai.
+            descarregar_saida(s);
+            std::fprintf(stderr, "estatistica: erro ao ler %s: %s\n", nome_arq,
+                         std::strerror(f->erro));
+            return 1;
+        }
+        if (f->fim_arquivo) {
+            break;
+        }
     }
-    if (f->erro != 0) {
-        // As linhas ja entregues ficam na saida; o relatorio nao sai.
-        descarregar_saida(s);
-        std::fprintf(stderr, "estatistica: erro ao ler %s: %s\n", nome_arq, std::strerror(f->erro));
-        return 1;
-    }
+    fechar_contagens(&v.somas, &c, est);
     calcular_media(est);
     return descarregar_saida(s) ? 0 : 1;
 }
 
-int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler) {
+int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler, const nucleo *n) {
     const int fd = open(nome_arq, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "estatistica: nao foi possivel abrir %s: %s\n", nome_arq,
@@ -115,12 +100,11 @@ int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler) {
         close(fd);
         return 1;
     }
-    // Grandes demais para a pilha; uma passagem por vez.
     static fluxo f;
     static saida s;
     iniciar_fluxo(&f, fd, ler);
     iniciar_saida(&s, STDOUT_FILENO);
-    const int status = percorrer(&f, &s, nome_arq, est);
+    const int status = percorrer(&f, &s, n != nullptr ? n : nucleo_escolhido(), nome_arq, est);
     close(fd);
     return status;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "saida.h"
+#include "separadores.h"
 
 std::size_t formatar_media(float media, char *buf) {
     // O printf da glibc poe "-nan" num NaN negativo, que e o que 0.0f/0.0f da em x86.
@@ -18,31 +19,19 @@ std::size_t formatar_media(float media, char *buf) {
 }
 
 std::size_t formatar_relatorio(const estatistica *est, char *buf) {
-    struct contagem {
-        const char *texto;
-        std::int64_t valor;
-    };
-    // Aspas antes dos parenteses e linhas primeiro: e a ordem do relatorio, nao a do registro.
-    const contagem contagens[] = {
-        {"Numero de linhas = ", est->num_linhas},
-        {"Numero de espacos = ", est->num_espacos},
-        {"Numero de pontos = ", est->num_pontos_finais},
-        {"Numero de virgulas = ", est->num_virgulas},
-        {"Numero de pontos virgulas = ", est->num_ponto_virgulas},
-        {"Numero de dois pontos = ", est->num_dois_pontos},
-        {"Numero de exclamacoes = ", est->num_exclamacoes},
-        {"Numero de interrogacoes = ", est->num_interrogacoes},
-        {"Numero de aspas = ", est->num_aspas},
-        {"Numero de abre parenteses = ", est->num_abr_paren},
-        {"Numero de fecha parenteses = ", est->num_fecha_paren},
-        {"Numero de caracteres = ", est->num_caracteres},
-        {"Numero de palavras = ", est->num_palavras},
-    };
     char *p = buf;
     *p++ = '\n';
-    for (const contagem &c : contagens) {
-        p += std::snprintf(p, 80, "%s%" PRId64 "\n", c.texto, c.valor);
+    const auto linha = [&p](const char *texto, std::int64_t valor) {
+        p += std::snprintf(p, 80, "%s%" PRId64 "\n", texto, valor);
+    };
+    // As linhas primeiro; os separadores na ordem da tabela, que e a do
+    // relatorio, nao a do registro.
+    linha("Numero de linhas = ", est->num_linhas);
+    for (const separador &s : SEPARADORES) {
+        linha(s.rotulo, est->*s.campo);
     }
+    linha("Numero de caracteres = ", est->num_caracteres);
+    linha("Numero de palavras = ", est->num_palavras);
     p += std::snprintf(p, 32, "Tamanho medio palavras = ");
     p += formatar_media(est->tam_medio_palavras, p);
     *p++ = '\n';

@@ -1,0 +1,63 @@
+// O eco de uma linha: "%d %s" do tamanho menos um e dos bytes que a
+// varredura viu, sem '\n' a mais.
+#pragma once
+
+#include <cstring>
+
+#include "leitor.h"
+#include "saida.h"
+#include "tamanhos.h"
+
+// O numero do eco, de 0 a 298, e o espaco, ja prontos para cada tamanho.
+struct prefixo {
+    char texto[TAM_PREFIXO];
+    unsigned char tam;
+};
+
+struct tabela_prefixos {
+    prefixo de[MAX_PEDACO + 1]; // pelo tamanho entregue, de 1 a 299
+};
+
+constexpr tabela_prefixos montar_prefixos() {
+    tabela_prefixos t{};
+    for (std::size_t tam = 1; tam <= MAX_PEDACO; ++tam) {
+        const std::size_t n = tam - 1;
+        prefixo &p = t.de[tam];
+        std::size_t i = 0;
+        if (n >= 100) {
+            p.texto[i++] = static_cast<char>('0' + n / 100);
+        }
+        if (n >= 10) {
+            p.texto[i++] = static_cast<char>('0' + n / 10 % 10);
+        }
+        p.texto[i++] = static_cast<char>('0' + n % 10);
+        p.texto[i++] = ' ';
+        p.tam = static_cast<unsigned char>(i);
+    }
+    return t;
+}
+
+inline constexpr tabela_prefixos PREFIXOS = montar_prefixos();
+
+// Ecoa os primeiros 'visiveis' bytes entregues do pedaco e devolve onde
+// eles ficaram na saida, ou nullptr se a escrita falhou. A copia vai em
+// pedacos de LARGURA_ECO bytes, arredondada para cima dentro da folga dos
+// dois buffers; so o que vale conta em s->usados.
+inline char *ecoar(saida *s, const char *dados, const pedaco &p, std::size_t visiveis) {
+    char *eco = reservar_saida(s, MAX_ECO);
+    if (eco == nullptr) {
+        return nullptr;
+    }
+    const prefixo &pre = PREFIXOS.de[p.tam];
+    std::memcpy(eco, pre.texto, TAM_PREFIXO);
+    eco += pre.tam;
+    const char *origem = dados + p.ini;
+    for (std::size_t i = 0; i < visiveis; i += LARGURA_ECO) {
+        std::memcpy(eco + i, origem + i, LARGURA_ECO);
+    }
+    if (p.com_nl && visiveis == p.tam) {
+        eco[visiveis - 1] = '\n'; // no lugar do CR de um CR LF
+    }
+    s->usados += pre.tam + visiveis;
+    return eco;
+}

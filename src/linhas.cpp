@@ -1,0 +1,79 @@
+#include "linhas.h"
+
+#include <cstring>
+
+void iniciar_correcao(correcao_linhas *c) {
+    *c = correcao_linhas{};
+}
+
+namespace {
+
+// Os bits do grupo k que caem em [a, b).
+std::uint64_t bits_no_grupo(std::size_t k, std::size_t a, std::size_t b) {
+    const std::size_t base = k * BYTES_POR_MARCA;
+    const std::size_t lo = a > base ? a - base : 0;
+    const std::size_t hi = b - base < BYTES_POR_MARCA ? b - base : BYTES_POR_MARCA;
+    const std::uint64_t ate_hi = hi >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
+    return ate_hi & (~std::uint64_t{0} << lo);
+}
+
+} // namespace
+
+std::size_t descontar_escondidos(const pedaco &p, const char *dados, const marcas_bloco *m,
+                                 correcao_linhas *c) {
+    // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
+    const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
+    std::size_t nul = fim_texto;
+    for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
+        const std::uint64_t achados = m->de[k].nul & bits_no_grupo(k, p.ini, fim_texto);
+        if (achados != 0) {
+            nul = k * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(achados));
+            break;
+        }
+    }
+    if (nul == fim_texto) {
+        return p.tam;
+    }
+    // Do NUL ate o fim dos bytes crus: inicios pela contagem das marcas, e
+    // cada separador pela sua classe.
+    for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < p.fim_bruto; ++k) {
+        const std::uint64_t trecho = bits_no_grupo(k, nul, p.fim_bruto);
+        c->inicios_escondidos +=
+            static_cast<std::uint64_t>(__builtin_popcountll(m->de[k].inicio & trecho));
+        for (std::uint64_t sep = m->de[k].separador & trecho; sep != 0; sep &= sep - 1) {
+            const std::size_t i = k * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(sep));
+            ++c->separadores_escondidos[classe(dados[i])];
+        }
+    }
+    return nul - p.ini;
+}
+
+void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (e_separador(linha[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t inicio = i;
+        while (i < n && !e_separador(linha[i])) {
+            ++i;
+        }
+        comparar_maior(linha + inicio, i - inicio, est);
+    }
+}
+
+void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, estatistica *est) {
+    std::uint64_t separadores = 0;
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        const std::uint64_t vistos = s->separadores[k] - c->separadores_escondidos[k];
+        est->*SEPARADORES[k].campo += static_cast<std::int64_t>(vistos);
+        separadores += vistos;
+    }
+    const std::uint64_t palavras = s->inicios + c->inicios_de_corte - c->inicios_escondidos;
+    est->num_palavras += static_cast<std::int64_t>(palavras);
+    // Um passo por separador e um por palavra; e todo byte visivel que nao e
+    // separador e de alguma palavra.
+    est->num_caracteres += static_cast<std::int64_t>(separadores + palavras);
+    est->tam_total_palavras += static_cast<std::int64_t>(c->visiveis - separadores);
+}

@@ -1,0 +1,75 @@
+// A correcao por linha: o que a regra do bloco nao pode saber porque
+// depende de onde o leitor cortou as linhas. Quase toda linha so soma seus
+// bytes visiveis; o resto acontece raramente:
+// - um NUL esconde o resto do pedaco, e o que a regra do bloco contou ali e
+//   descontado, a partir das marcas;
+// - o corte aos 299 bytes faz do byte seguinte o inicio de uma palavra nova,
+//   que a regra do bloco viu como continuacao;
+// - a maior palavra so e procurada nas linhas que tocam um grupo candidato.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "estatistica.h"
+#include "leitor.h"
+#include "nucleos.h"
+#include "separadores.h"
+
+struct correcao_linhas {
+    contagem_separadores separadores_escondidos;
+    std::uint64_t inicios_escondidos;
+    std::uint64_t inicios_de_corte;
+    std::uint64_t visiveis; // bytes que a varredura e o eco veem, '\n' incluido
+    bool depois_de_corte;   // o pedaco anterior foi cortado aos 299 bytes
+    char ultimo;            // e este foi seu ultimo byte
+};
+
+void iniciar_correcao(correcao_linhas *c);
+
+// O pedaco tem um NUL: desconta o que a regra do bloco contou depois dele e
+// devolve quantos bytes vem antes.
+std::size_t descontar_escondidos(const pedaco &p, const char *dados, const marcas_bloco *m,
+                                 correcao_linhas *c);
+
+// Corrige as contas para o pedaco p, conta a linha e devolve quantos bytes
+// dele a varredura e o eco veem: ate o primeiro NUL, ou todos.
+inline std::size_t corrigir_linha(const pedaco &p, const char *dados, const marcas_bloco *m,
+                                  correcao_linhas *c, estatistica *est) {
+    ++est->num_linhas;
+    std::size_t visiveis = p.tam;
+    if (m->com_nul) {
+        visiveis = descontar_escondidos(p, dados, m, c);
+    }
+    if (c->depois_de_corte) {
+        const char primeiro = dados[p.ini];
+        const bool continuava = !e_separador(c->ultimo) && c->ultimo != '\n';
+        c->inicios_de_corte +=
+            static_cast<std::uint64_t>(continuava && visiveis > 0 && !e_separador(primeiro));
+    }
+    c->depois_de_corte = !p.com_nl;
+    c->ultimo = dados[p.ini + p.tam - 1];
+    c->visiveis += visiveis;
+    return visiveis;
+}
+
+// O pedaco toca algum grupo candidato a ter uma palavra maior?
+inline bool precisa_examinar(const pedaco &p, const marcas_bloco *m) {
+    if (!m->com_candidata) {
+        return false;
+    }
+    for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < p.fim_bruto; ++k) {
+        if (m->candidata[k] != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Acha, em linha[0, n), as palavras maiores que a maior ate aqui e guarda a
+// primeira delas que for a mais longa.
+void examinar_maior(const char *linha, std::size_t n, estatistica *est);
+
+// No fim da passagem: as contagens do registro saem, uma vez, das somas da
+// regra do bloco e das correcoes.
+void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, estatistica *est);

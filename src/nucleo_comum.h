@@ -1,0 +1,150 @@
+// A parte da varredura do bloco que todos os nucleos dividem: dadas as tres
+// mascaras de 64 bytes que cada nucleo calcula a seu modo ('\n', NUL e byte
+// de palavra), conta os inicios de palavra, anota as marcas e aponta os
+// grupos onde pode haver uma palavra maior que a maior.
+//
+// Incluido pelo fonte de cada nucleo: tudo aqui e static, para que cada um
+// tenha sua copia compilada com as suas instrucoes, e nenhuma funcao
+// compilada com AVX2 seja usada por quem nao as tem.
+#pragma once
+
+#include <cstdint>
+
+#include "nucleos.h"
+
+struct classes_64 {
+    std::uint64_t nl;
+    std::uint64_t nul;
+    std::uint64_t palavra; // nao e separador (o NUL e o '\n' tambem)
+};
+
+// Os bits [lo, hi) ligados; lo < 64, hi <= 64.
+static inline std::uint64_t bits_entre(unsigned lo, unsigned hi) {
+    const std::uint64_t ate_hi = hi >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
+    return ate_hi & (~std::uint64_t{0} << lo);
+}
+
+static inline unsigned contar_bits(std::uint64_t x) {
+    return static_cast<unsigned>(__builtin_popcountll(x));
+}
+
+// Zeros a direita, 64 para zero.
+static inline std::int64_t zeros_a_direita(std::uint64_t x) {
+    return x == 0 ? 64 : __builtin_ctzll(x);
+}
+
+// Posicao do bit 1 mais alto; 0 para zero.
+static inline std::int64_t bit_mais_alto(std::uint64_t x) {
+    return 63 - __builtin_clzll(x | 1U);
+}
+
+// Os passos de erosao que acham, em 64 bits, r bits 1 seguidos: apos
+// w &= w >> d[0], ..., w &= w >> d[5], o bit i fica ligado so se os r bits
+// a partir de i estavam. Cada passo no maximo dobra o comprimento garantido.
+struct erosao {
+    unsigned d[6];
+    std::uint64_t possivel; // zero se r > 64: nenhuma corrida cabe num grupo
+};
+
+static inline erosao preparar_erosao(std::int64_t r) {
+    erosao e{{0, 0, 0, 0, 0, 0}, r <= 64 ? ~std::uint64_t{0} : 0};
+    std::int64_t garantido = 1;
+    for (unsigned &d : e.d) {
+        const std::int64_t falta = r > 64 ? 0 : r - garantido;
+        d = static_cast<unsigned>(falta < garantido ? (falta > 0 ? falta : 0) : garantido);
+        garantido += d;
+    }
+    return e;
+}
+
+static inline bool tem_corrida(std::uint64_t w, const erosao &e) {
+    w &= e.possivel;
+    // Sem std::accumulate: nenhum template da biblioteca entra num nucleo,
+    // para que nada compilado com AVX2 seja usado fora dele.
+    for (const unsigned d : e.d) {
+        // cppcheck-suppress useStlAlgorithm
+        w &= w >> d;
+    }
+    return w != 0;
+}
+
+// O estado da varredura de grupos ao longo de uma chamada.
+struct estado_grupos {
+    std::uint64_t anterior;
+    std::int64_t corrida;
+    std::int64_t recorde;
+    bool procurar; // passado de 299 bytes nao ha palavra maior a procurar
+    erosao ligacoes_demais;
+    std::uint64_t inicios;
+};
+
+// Um grupo de 64 bytes, dos quais valem os bytes [lo, hi). Os bytes antes de
+// lo ja foram varridos numa chamada anterior, e suas marcas ficam. Inline,
+// para que os grupos inteiros saiam sem conta nenhuma de mascara.
+template <classes_64 (*classificar)(const char *)>
+[[gnu::always_inline]] static inline void varrer_grupo(const char *dados, std::size_t k,
+                                                       unsigned lo, unsigned hi, estado_grupos *g,
+                                                       marcas_bloco *mb) {
+    const classes_64 c = classificar(dados + k * BYTES_POR_MARCA);
+    const std::uint64_t validos = bits_entre(lo, hi);
+    const std::uint64_t manter = ~(~std::uint64_t{0} << lo);
+    const std::uint64_t pal = c.palavra & validos;
+    // Byte de palavra que nao e '\n': o byte seguinte continua a palavra.
+    const std::uint64_t segue = pal & ~c.nl;
+    const std::uint64_t inicios = pal & ~((segue << 1U) | (g->anterior << lo));
+    g->inicios += contar_bits(inicios);
+    marcas &m = mb->de[k];
+    m.nl = (m.nl & manter) | (c.nl & validos);
+    m.nul = (m.nul & manter) | (c.nul & validos);
+    m.separador = (m.separador & manter) | (~c.palavra & validos);
+    m.inicio = (m.inicio & manter) | inicios;
+    mb->com_nul |= (c.nul & validos) != 0;
+    const std::uint64_t anterior_no_fim = (segue >> (hi - 1)) & 1U;
+    bool longa = false;
+    if (g->procurar) {
+        // A corrida que vem de antes e as de dentro do grupo, sem desvios.
+        const auto largura = static_cast<std::int64_t>(hi - lo);
+        std::int64_t inicial = zeros_a_direita((inicios | ~pal) >> lo);
+        inicial = inicial < largura ? inicial : largura;
+        longa = (g->corrida + inicial > g->recorde) |
+                (g->recorde == 0 ? pal != 0 : tem_corrida(segue & (pal >> 1U), g->ligacoes_demais));
+        const std::int64_t desde_inicio = static_cast<std::int64_t>(hi) - bit_mais_alto(inicios);
+        g->corrida =
+            anterior_no_fim != 0 ? (inicios == 0 ? g->corrida + largura : desde_inicio) : 0;
+    }
+    mb->candidata[k] = static_cast<std::uint8_t>((lo != 0 ? mb->candidata[k] : 0) | longa);
+    mb->com_candidata |= longa;
+    g->anterior = anterior_no_fim;
+}
+
+// Varre dados[ini, fim) grupo a grupo: o primeiro e o ultimo podem ser
+// parciais, os do meio sao inteiros.
+template <classes_64 (*classificar)(const char *)>
+static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t fim,
+                                 std::int64_t recorde, rastro_nucleo *r, somas_bloco *s,
+                                 marcas_bloco *mb) {
+    if (ini >= fim) {
+        return;
+    }
+    // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
+    estado_grupos g{r->anterior, r->corrida, recorde,
+                    recorde < static_cast<std::int64_t>(MAX_PEDACO), preparar_erosao(recorde), 0};
+    std::size_t k = ini / BYTES_POR_MARCA;
+    const std::size_t inteiros_ate = fim / BYTES_POR_MARCA;
+    if (ini % BYTES_POR_MARCA != 0) {
+        const auto hi = static_cast<unsigned>(k == inteiros_ate ? fim % BYTES_POR_MARCA : 64);
+        varrer_grupo<classificar>(dados, k, static_cast<unsigned>(ini % BYTES_POR_MARCA), hi, &g,
+                                  mb);
+        ++k;
+    }
+    for (; k < inteiros_ate; ++k) {
+        varrer_grupo<classificar>(dados, k, 0, 64, &g, mb);
+    }
+    if (k * BYTES_POR_MARCA < fim) {
+        varrer_grupo<classificar>(dados, k, 0, static_cast<unsigned>(fim % BYTES_POR_MARCA), &g,
+                                  mb);
+    }
+    r->anterior = g.anterior;
+    r->corrida = g.corrida;
+    s->inicios += g.inicios;
+}

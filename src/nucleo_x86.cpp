@@ -1,0 +1,241 @@
+// Nucleos vetoriais do x86-64, sem desvio por byte.
+//
+// Este arquivo e compilado duas vezes: uma com -mavx2 (e as instrucoes de
+// bits), que define varrer_avx2, e outra so com o SSE2 de todo x86-64, que
+// define varrer_sse2. Tudo aqui, menos essas funcoes, tem ligacao interna,
+// para que nenhum codigo compilado com AVX2 seja usado fora dele.
+//
+// contar_separadores soma, em contadores de byte verticais, quantas vezes
+// cada um dos dez separadores aparece; classificar da as mascaras de 64
+// bytes que a parte comum dos nucleos consome.
+#include <cstdint>
+#include <immintrin.h>
+
+#include "nucleo_comum.h"
+
+#define JUNTAR_(nome, sufixo) nome##_##sufixo
+#define JUNTAR(nome, sufixo) JUNTAR_(nome, sufixo)
+#define NOME(nome) JUNTAR(nome, SUFIXO)
+
+namespace {
+
+// Todos os separadores estao entre 0x20 e 0x3F: o nibble alto diz a linha
+// da tabela ASCII (bit 1 para 0x2_, bit 2 para 0x3_) e o baixo diz quais
+// colunas dela sao separadores. As duas tabelas saem da lista.
+struct tabelas_nibble {
+    char baixo[16];
+    char alto[16];
+};
+
+constexpr tabelas_nibble montar_nibbles() {
+    tabelas_nibble t{};
+    for (const separador &s : SEPARADORES) {
+        const auto b = static_cast<unsigned char>(s.byte);
+        t.baixo[b & 0xFU] = static_cast<char>(t.baixo[b & 0xFU] | (1 << ((b >> 4U) - 2)));
+        t.alto[b >> 4U] = static_cast<char>(1 << ((b >> 4U) - 2));
+    }
+    return t;
+}
+
+constexpr tabelas_nibble NIBBLES = montar_nibbles();
+
+constexpr bool separadores_entre_20_e_3f() {
+    for (const separador &s : SEPARADORES) { // NOLINT(readability-use-anyofallof)
+        if (s.byte < 0x20 || s.byte > 0x3F) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(separadores_entre_20_e_3f(), "a consulta por nibble so ve as linhas 0x2_ e 0x3_");
+
+constexpr bool nibbles_dao_as_classes() {
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool pela_tabela = (NIBBLES.baixo[b & 0xFU] & NIBBLES.alto[b >> 4U]) != 0;
+        if (pela_tabela != e_separador(static_cast<char>(b))) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(nibbles_dao_as_classes(), "as tabelas de nibble tem de dar as classes da lista");
+
+// Os contadores vao em pares, um separador em cada nibble.
+static_assert(NUM_SEPARADORES % 2 == 0);
+
+#if defined(__AVX2__)
+
+using vetor = __m256i;
+
+vetor carregar(const char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+vetor zero() {
+    return _mm256_setzero_si256();
+}
+vetor repetir(char c) {
+    return _mm256_set1_epi8(c);
+}
+vetor iguais(vetor a, vetor b) {
+    return _mm256_cmpeq_epi8(a, b);
+}
+vetor subtrair(vetor a, vetor b) {
+    return _mm256_sub_epi8(a, b);
+}
+std::uint64_t bits(vetor v) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+}
+vetor somar(vetor a, vetor b) {
+    return _mm256_add_epi8(a, b);
+}
+vetor mascarar(vetor a, vetor b) {
+    return _mm256_and_si256(a, b);
+}
+vetor deslocar4(vetor a) {
+    return _mm256_srli_epi16(a, 4);
+}
+// Soma cada grupo de 8 bytes num inteiro de 64 bits.
+vetor somar_grupos(vetor v) {
+    return _mm256_sad_epu8(v, zero());
+}
+vetor somar64(vetor a, vetor b) {
+    return _mm256_add_epi64(a, b);
+}
+std::uint64_t somar_lanes(vetor s) {
+    const __m128i m = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(m, _mm_unpackhi_epi64(m, m))));
+}
+
+vetor nao_separador(vetor x) {
+    const vetor por_baixo = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(NIBBLES.baixo)));
+    const vetor por_alto = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(NIBBLES.alto)));
+    const vetor nibble = repetir(0x0F);
+    const vetor baixo = _mm256_shuffle_epi8(por_baixo, mascarar(x, nibble));
+    const vetor alto = _mm256_shuffle_epi8(por_alto, mascarar(deslocar4(x), nibble));
+    return iguais(mascarar(baixo, alto), zero());
+}
+
+#else
+
+using vetor = __m128i;
+
+vetor carregar(const char *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+vetor zero() {
+    return _mm_setzero_si128();
+}
+vetor repetir(char c) {
+    return _mm_set1_epi8(c);
+}
+vetor iguais(vetor a, vetor b) {
+    return _mm_cmpeq_epi8(a, b);
+}
+vetor subtrair(vetor a, vetor b) {
+    return _mm_sub_epi8(a, b);
+}
+std::uint64_t bits(vetor v) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+}
+vetor somar(vetor a, vetor b) {
+    return _mm_add_epi8(a, b);
+}
+vetor mascarar(vetor a, vetor b) {
+    return _mm_and_si128(a, b);
+}
+vetor deslocar4(vetor a) {
+    return _mm_srli_epi16(a, 4);
+}
+vetor somar_grupos(vetor v) {
+    return _mm_sad_epu8(v, zero());
+}
+vetor somar64(vetor a, vetor b) {
+    return _mm_add_epi64(a, b);
+}
+std::uint64_t somar_lanes(vetor s) {
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(s, _mm_unpackhi_epi64(s, s))));
+}
+
+// SSE2 nao tem consulta a tabela por byte: compara com cada separador.
+vetor nao_separador(vetor x) {
+    vetor s = zero();
+    for (const separador &sep : SEPARADORES) {
+        s = _mm_or_si128(s, iguais(x, repetir(sep.byte)));
+    }
+    return iguais(s, zero());
+}
+
+#endif
+
+constexpr std::size_t LARGURA = sizeof(vetor);
+constexpr std::size_t VETORES_POR_GRUPO = BYTES_POR_MARCA / LARGURA;
+static_assert(VETORES_POR_GRUPO * LARGURA == BYTES_POR_MARCA);
+
+classes_64 classificar(const char *p) {
+    classes_64 m{0, 0, 0};
+    for (std::size_t k = 0; k < VETORES_POR_GRUPO; ++k) {
+        const vetor x = carregar(p + LARGURA * k);
+        m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
+        m.nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * k);
+        m.palavra |= bits(nao_separador(x)) << (LARGURA * k);
+    }
+    return m;
+}
+
+// Um nibble conta ate 15.
+constexpr std::size_t MAX_NIBBLE = 15;
+
+void contar_separadores(const char *p, std::size_t n, contagem_separadores *total) {
+    // Dois separadores por vetor de contadores: o primeiro no nibble baixo de
+    // cada byte, o segundo no alto. Cinco vetores cabem nos registradores (dez
+    // nao cabiam), e a cada 15 vetores lidos, antes que um nibble transborde,
+    // os nibbles vao para somas de 64 bits.
+    vetor somas[NUM_SEPARADORES] = {};
+    const vetor alto = repetir(0x10);
+    const vetor nibble = repetir(0x0F);
+    std::size_t i = 0;
+    while (n - i >= LARGURA) {
+        vetor par[NUM_SEPARADORES / 2] = {};
+        std::size_t vetores = (n - i) / LARGURA;
+        vetores = vetores < MAX_NIBBLE ? vetores : MAX_NIBBLE;
+        for (const char *q = p + i, *fim = q + vetores * LARGURA; q < fim; q += LARGURA) {
+            const vetor x = carregar(q);
+            for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
+                // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
+                par[k] = subtrair(par[k], iguais(x, repetir(SEPARADORES[2 * k].byte)));
+                par[k] = somar(par[k],
+                               mascarar(iguais(x, repetir(SEPARADORES[2 * k + 1].byte)), alto));
+            }
+        }
+        i += vetores * LARGURA;
+        for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
+            somas[2 * k] = somar64(somas[2 * k], somar_grupos(mascarar(par[k], nibble)));
+            somas[2 * k + 1] =
+                somar64(somas[2 * k + 1], somar_grupos(mascarar(deslocar4(par[k]), nibble)));
+        }
+    }
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        (*total)[k] += somar_lanes(somas[k]);
+    }
+    // O resto que nao enche um vetor, pela tabela.
+    for (; i < n; ++i) {
+        const std::uint8_t k = classe(p[i]);
+        if (k != PALAVRA) {
+            ++(*total)[k];
+        }
+    }
+}
+
+} // namespace
+
+void NOME(varrer)(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
+                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m) {
+    if (ini < fim) {
+        contar_separadores(dados + ini, fim - ini, &s->separadores);
+    }
+    varrer_grupos<classificar>(dados, ini, fim, recorde, r, s, m);
+}

@@ -1,0 +1,58 @@
+// A lista dos nucleos e a escolha de um deles. E o unico lugar que sabe
+// quais arquiteturas tem nucleos proprios: o CMake compila os fontes de
+// cada uma e define ESTATISTICA_X86 quando compila os do x86-64.
+#include "nucleos.h"
+
+#include <cstring>
+
+namespace {
+
+bool qualquer_cpu() {
+    return true;
+}
+
+#if defined(ESTATISTICA_X86)
+// AVX2 e as instrucoes de bits que o nucleo AVX2 usa.
+bool cpu_tem_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+#endif
+
+constexpr nucleo LISTA[] = {
+#if defined(ESTATISTICA_X86)
+    {"avx2", cpu_tem_avx2, varrer_avx2},
+    {"sse2", qualquer_cpu, varrer_sse2},
+#endif
+    {"portatil", qualquer_cpu, varrer_portatil},
+};
+
+const nucleo *escolher() {
+#if defined(ESTATISTICA_NUCLEO)
+    // O build pediu um nucleo pelo nome (para medir o portatil num x86, por
+    // exemplo); o CMake ja conferiu que ele existe.
+    for (const nucleo &n : LISTA) {
+        if (std::strcmp(n.nome, ESTATISTICA_NUCLEO) == 0) {
+            return &n;
+        }
+    }
+#endif
+    for (const nucleo &n : LISTA) {
+        if (n.roda_nesta_cpu()) {
+            return &n;
+        }
+    }
+    return &LISTA[std::size(LISTA) - 1];
+}
+
+} // namespace
+
+std::span<const nucleo> nucleos() {
+    return LISTA;
+}
+
+const nucleo *nucleo_escolhido() {
+    static const nucleo *const escolhido = escolher();
+    return escolhido;
+}

@@ -1,0 +1,49 @@
+// Os tamanhos de que o leitor, a varredura e o eco dependem, num lugar so,
+// amarrados uns aos outros.
+#pragma once
+
+#include <cstddef>
+
+// Uma linha entregue: ate 299 bytes de texto e o NUL que a termina.
+constexpr std::size_t TAM_LINHA = 300;
+
+// Maior pedaco que o leitor entrega; uma linha maior vira varios.
+constexpr std::size_t MAX_PEDACO = TAM_LINHA - 1;
+
+// A maior palavra cabe inteira: nenhuma palavra passa de um pedaco.
+constexpr std::size_t TAM_PALAVRA = TAM_LINHA;
+static_assert(TAM_PALAVRA > MAX_PEDACO);
+
+// Quanto o leitor pede ao sistema de cada vez.
+constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
+
+// A varredura do bloco anota o que ve em marcas de 64 bits, uma por grupo
+// de 64 bytes do buffer, alinhados ao inicio dele.
+constexpr std::size_t BYTES_POR_MARCA = 64;
+
+// A sobra, a linha ainda sem fim, vai para o inicio do buffer junto com o
+// comeco do seu grupo de 64, para que as marcas valham depois da mudanca.
+// Ela tem no maximo um pedaco, se nao ja teria sido entregue.
+constexpr std::size_t MAX_SOBRA = MAX_PEDACO + BYTES_POR_MARCA - 1;
+
+// O eco copia a linha em pedacos de LARGURA_ECO bytes, arredondando para
+// cima: le ate LARGURA_ECO - 1 bytes alem dela.
+constexpr std::size_t LARGURA_ECO = 32;
+
+// Depois dos dados vem uma folga que nunca e texto, mas e lida: a varredura
+// le sempre grupos inteiros de 64 e o eco le alem da linha.
+constexpr std::size_t FOLGA = BYTES_POR_MARCA;
+static_assert(FOLGA >= LARGURA_ECO - 1, "o eco nao pode ler alem do buffer");
+
+constexpr std::size_t TAM_DADOS = MAX_SOBRA + TAM_BLOCO + FOLGA;
+static_assert(TAM_DADOS % BYTES_POR_MARCA == 0 || FOLGA >= BYTES_POR_MARCA,
+              "o ultimo grupo de 64 lido tem de caber no buffer");
+constexpr std::size_t NUM_MARCAS = (TAM_DADOS + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+
+// O numero do eco vai de 0 a 298, mais o espaco: "298 ".
+constexpr std::size_t TAM_PREFIXO = 4;
+static_assert(MAX_PEDACO - 1 < 1000, "o numero do eco tem no maximo tres digitos");
+
+// O maximo que um eco ocupa no buffer de saida, com a copia arredondada.
+constexpr std::size_t MAX_ECO =
+    TAM_PREFIXO + (MAX_PEDACO + LARGURA_ECO - 1) / LARGURA_ECO * LARGURA_ECO;
