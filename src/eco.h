@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "leitor.h"
-#include "saida.h"
 #include "tamanhos.h"
 
 // O numero do eco, de 0 a 298, e o espaco, ja prontos para cada tamanho.
@@ -39,25 +38,22 @@ constexpr tabela_prefixos montar_prefixos() {
 
 inline constexpr tabela_prefixos PREFIXOS = montar_prefixos();
 
-// Ecoa os primeiros 'visiveis' bytes entregues do pedaco e devolve onde
-// eles ficaram na saida, ou nullptr se a escrita falhou. A copia vai em
-// pedacos de LARGURA_ECO bytes, arredondada para cima dentro da folga dos
-// dois buffers; so o que vale conta em s->usados.
-inline char *ecoar(saida *s, const char *dados, const pedaco &p, std::size_t visiveis) {
-    char *eco = reservar_saida(s, MAX_ECO);
-    if (eco == nullptr) {
-        return nullptr;
-    }
+// Ecoa em destino os primeiros 'visiveis' bytes entregues do pedaco e
+// devolve o fim do eco. A copia vai em pedacos de LARGURA_ECO bytes,
+// arredondada para cima dentro da folga dos dois buffers: destino precisa de
+// MAX_ECO bytes livres, mas so o que vale fica antes do fim devolvido.
+inline char *ecoar(char *destino, const char *dados, pedaco p, std::size_t visiveis) {
     const prefixo &pre = PREFIXOS.de[p.tam];
-    std::memcpy(eco, pre.texto, TAM_PREFIXO);
-    eco += pre.tam;
+    std::memcpy(destino, pre.texto, TAM_PREFIXO);
+    char *eco = destino + pre.tam;
     const char *origem = dados + p.ini;
-    for (std::size_t i = 0; i < visiveis; i += LARGURA_ECO) {
+    // O primeiro pedaco sempre: quase toda linha cabe nele.
+    std::memcpy(eco, origem, LARGURA_ECO);
+    for (std::size_t i = LARGURA_ECO; i < visiveis; i += LARGURA_ECO) {
         std::memcpy(eco + i, origem + i, LARGURA_ECO);
     }
     if (p.com_nl && visiveis == p.tam) {
         eco[visiveis - 1] = '\n'; // no lugar do CR de um CR LF
     }
-    s->usados += pre.tam + visiveis;
-    return eco;
+    return eco + visiveis;
 }

@@ -38,27 +38,28 @@ std::size_t encher(fluxo *f) {
     return base;
 }
 
-void iniciar_cursor(cursor_nl *c, const fluxo *f, const marcas_bloco *m) {
-    c->grupo = f->ini / BYTES_POR_MARCA;
-    c->ultimo_grupo = f->fim > f->ini ? (f->fim - 1) / BYTES_POR_MARCA : c->grupo;
-    c->resto = f->fim > f->ini ? m->de[c->grupo].nl & (~std::uint64_t{0} << (f->ini % BYTES_POR_MARCA))
-                               : 0;
-    c->pendente = SEM_PENDENTE;
+cursor_nl iniciar_cursor(const fluxo *f, const marcas_bloco *m, std::size_t varridos) {
+    cursor_nl c{f->ini, f->ini / BYTES_POR_MARCA, f->ini / BYTES_POR_MARCA, 0, SEM_PENDENTE};
+    if (varridos > f->ini) {
+        c.resto = m->de[c.grupo].nl & (~std::uint64_t{0} << (f->ini % BYTES_POR_MARCA));
+    }
+    estender_cursor(&c, varridos);
+    return c;
 }
 
-std::size_t ler_resto(fluxo *f, pedaco *p) {
+pedaco ler_resto(fluxo *f) {
     const std::size_t n = f->fim - f->ini;
     if (n == 0) {
-        return 0;
+        return {0, 0, 0, false};
     }
     const bool acabou = f->fim_arquivo || f->erro != 0;
     const bool cheio =
         n >= TAM_LINHA || (n == MAX_PEDACO && f->dados[f->ini + MAX_PEDACO - 1] != '\r');
     if (!cheio && !acabou) {
-        return 0;
+        return {0, 0, 0, false};
     }
     const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
-    *p = {f->ini, tam, f->ini + tam, false};
+    const pedaco p{static_cast<std::uint32_t>(f->ini), static_cast<std::uint16_t>(tam), 0, false};
     f->ini += tam;
-    return tam;
+    return p;
 }

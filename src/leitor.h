@@ -42,37 +42,54 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 std::size_t encher(fluxo *f);
 
 // Um pedaco entregue: dados[ini, ini + tam), mas, se com_nl, o ultimo byte
-// entregue e um '\n' (no buffer pode estar o CR de um CR LF). fim_bruto e o
-// fim dos bytes do arquivo que ele consumiu, o CR LF inteiro incluido.
+// entregue e um '\n' (no buffer pode estar o CR de um CR LF, e cr diz se
+// esta). Cabe num registrador.
 struct pedaco {
-    std::size_t ini;
-    std::size_t tam;
-    std::size_t fim_bruto;
+    std::uint32_t ini;
+    std::uint16_t tam;
+    std::uint8_t cr;
     bool com_nl;
 };
+static_assert(TAM_DADOS < (std::size_t{1} << 32) && MAX_PEDACO < (1U << 16));
 
-// Onde a procura do proximo '\n' marcado esta.
+// O fim dos bytes do arquivo que o pedaco consumiu, o CR LF inteiro incluido.
+inline std::size_t fim_bruto(pedaco p) {
+    return std::size_t{p.ini} + p.tam + p.cr;
+}
+
+// Onde a procura do proximo '\n' marcado esta. Fica numa variavel local
+// da passagem enquanto ela corta as linhas de um bloco, para que nada disso
+// va e volte da memoria a cada linha.
 struct cursor_nl {
+    std::size_t ini; // proximo byte a entregar
     std::size_t grupo;
     std::size_t ultimo_grupo;
-    std::uint64_t resto;    // '\n' do grupo ainda nao vistos
-    std::size_t pendente;   // '\n' de uma linha longa ja achado, ou SEM_PENDENTE
+    std::uint64_t resto;  // '\n' do grupo ainda nao vistos
+    std::size_t pendente; // '\n' de uma linha longa ja achado, ou SEM_PENDENTE
 };
 
 constexpr std::size_t SEM_PENDENTE = ~std::size_t{0};
 
-// Poe o cursor no proximo byte a entregar, depois de encher.
-void iniciar_cursor(cursor_nl *c, const fluxo *f, const marcas_bloco *m);
+// Poe o cursor no proximo byte a entregar, depois de encher, com os dados
+// varridos ate 'varridos'. Quem corta as linhas devolve cursor.ini a f->ini
+// no fim.
+cursor_nl iniciar_cursor(const fluxo *f, const marcas_bloco *m, std::size_t varridos);
+
+// Mais dados varridos, ate 'varridos': o cursor pode ir ate eles.
+inline void estender_cursor(cursor_nl *c, std::size_t varridos) {
+    if (varridos > c->grupo * BYTES_POR_MARCA) {
+        c->ultimo_grupo = (varridos - 1) / BYTES_POR_MARCA;
+    }
+}
 
 // O proximo pedaco que termina num '\n' marcado, ou o corte de 299 bytes de
-// uma linha que tem um. Devolve o tamanho entregue, ou 0 se nao ha '\n'
-// adiante nos dados.
-inline std::size_t ler_linha(fluxo *f, cursor_nl *c, const marcas_bloco *m, pedaco *p) {
+// uma linha que tem um; tam 0 se nao ha '\n' adiante nos dados.
+inline pedaco ler_linha(cursor_nl *c, const char *dados, const marcas_bloco *m) {
     std::size_t nl = c->pendente;
     if (nl == SEM_PENDENTE) {
         while (c->resto == 0) {
             if (c->grupo == c->ultimo_grupo) {
-                return 0;
+                return {0, 0, 0, false};
             }
             ++c->grupo;
             c->resto = m->de[c->grupo].nl;
@@ -80,23 +97,22 @@ inline std::size_t ler_linha(fluxo *f, cursor_nl *c, const marcas_bloco *m, peda
         nl = c->grupo * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(c->resto));
         c->resto &= c->resto - 1;
     }
-    const std::size_t a = f->ini;
-    const std::size_t cr = nl > a && f->dados[nl - 1] == '\r' ? 1 : 0;
+    const std::size_t a = c->ini;
+    const std::size_t cr = nl > a && dados[nl - 1] == '\r' ? 1 : 0;
     const std::size_t texto = nl - a - cr;
     if (texto < MAX_PEDACO) {
-        *p = {a, texto + 1, nl + 1, true};
-        f->ini = nl + 1;
+        c->ini = nl + 1;
         c->pendente = SEM_PENDENTE;
-        return texto + 1;
+        return {static_cast<std::uint32_t>(a), static_cast<std::uint16_t>(texto + 1),
+                static_cast<std::uint8_t>(cr), true};
     }
-    *p = {a, MAX_PEDACO, a + MAX_PEDACO, false};
-    f->ini = a + MAX_PEDACO;
+    c->ini = a + MAX_PEDACO;
     c->pendente = nl;
-    return MAX_PEDACO;
+    return {static_cast<std::uint32_t>(a), MAX_PEDACO, 0, false};
 }
 
 // Depois do ultimo '\n': um pedaco cheio de 299 bytes assim que nenhum byte
 // seguinte pode muda-lo (so um CR no fim ainda pode ser de um CR LF), ou,
 // no fim do arquivo ou depois de uma falha de leitura, o que sobrou.
-// Devolve o tamanho, ou 0 se e preciso ler mais.
-std::size_t ler_resto(fluxo *f, pedaco *p);
+// tam 0 se e preciso ler mais.
+pedaco ler_resto(fluxo *f);

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-void iniciar_correcao(correcao_linhas *c) {
-    *c = correcao_linhas{};
-}
-
 namespace {
 
 // Os bits do grupo k que caem em [a, b).
@@ -19,10 +15,11 @@ std::uint64_t bits_no_grupo(std::size_t k, std::size_t a, std::size_t b) {
 
 } // namespace
 
-std::size_t descontar_escondidos(const pedaco &p, const char *dados, const marcas_bloco *m,
-                                 correcao_linhas *c) {
+std::size_t descontar_escondidos(pedaco p, const char *dados, const marcas_bloco *m,
+                                 escondidos *e) {
     // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
-    const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
+    const std::size_t fim_texto = std::size_t{p.ini} + p.tam - (p.com_nl ? 1 : 0);
+    const std::size_t fim = fim_bruto(p);
     std::size_t nul = fim_texto;
     for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
         const std::uint64_t achados = m->de[k].nul & bits_no_grupo(k, p.ini, fim_texto);
@@ -36,13 +33,13 @@ std::size_t descontar_escondidos(const pedaco &p, const char *dados, const marca
     }
     // Do NUL ate o fim dos bytes crus: inicios pela contagem das marcas, e
     // cada separador pela sua classe.
-    for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < p.fim_bruto; ++k) {
-        const std::uint64_t trecho = bits_no_grupo(k, nul, p.fim_bruto);
-        c->inicios_escondidos +=
+    for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
+        const std::uint64_t trecho = bits_no_grupo(k, nul, fim);
+        e->inicios +=
             static_cast<std::uint64_t>(__builtin_popcountll(m->de[k].inicio & trecho));
         for (std::uint64_t sep = m->de[k].separador & trecho; sep != 0; sep &= sep - 1) {
             const std::size_t i = k * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(sep));
-            ++c->separadores_escondidos[classe(dados[i])];
+            ++e->separadores[classe(dados[i])];
         }
     }
     return nul - p.ini;
@@ -63,14 +60,16 @@ void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
     }
 }
 
-void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, estatistica *est) {
+void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const escondidos *e,
+                      estatistica *est) {
+    est->num_linhas += static_cast<std::int64_t>(c->linhas);
     std::uint64_t separadores = 0;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        const std::uint64_t vistos = s->separadores[k] - c->separadores_escondidos[k];
+        const std::uint64_t vistos = s->separadores[k] - e->separadores[k];
         est->*SEPARADORES[k].campo += static_cast<std::int64_t>(vistos);
         separadores += vistos;
     }
-    const std::uint64_t palavras = s->inicios + c->inicios_de_corte - c->inicios_escondidos;
+    const std::uint64_t palavras = s->inicios + c->inicios_de_corte - e->inicios;
     est->num_palavras += static_cast<std::int64_t>(palavras);
     // Um passo por separador e um por palavra; e todo byte visivel que nao e
     // separador e de alguma palavra.

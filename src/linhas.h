@@ -16,49 +16,55 @@
 #include "nucleos.h"
 #include "separadores.h"
 
+// O que a correcao soma e leva de uma linha a outra. A passagem a guarda
+// numa variavel local enquanto corta um bloco, para que fique nos
+// registradores.
 struct correcao_linhas {
-    contagem_separadores separadores_escondidos;
-    std::uint64_t inicios_escondidos;
-    std::uint64_t inicios_de_corte;
+    std::uint64_t linhas;
     std::uint64_t visiveis; // bytes que a varredura e o eco veem, '\n' incluido
-    bool depois_de_corte;   // o pedaco anterior foi cortado aos 299 bytes
-    char ultimo;            // e este foi seu ultimo byte
+    std::uint64_t inicios_de_corte;
+    bool depois_de_corte; // o pedaco anterior foi cortado aos 299 bytes
+    char ultimo;          // e este foi seu ultimo byte
 };
 
-void iniciar_correcao(correcao_linhas *c);
+// O que a regra do bloco contou nos trechos que um NUL escondeu.
+struct escondidos {
+    contagem_separadores separadores;
+    std::uint64_t inicios;
+};
 
-// O pedaco tem um NUL: desconta o que a regra do bloco contou depois dele e
-// devolve quantos bytes vem antes.
-std::size_t descontar_escondidos(const pedaco &p, const char *dados, const marcas_bloco *m,
-                                 correcao_linhas *c);
+// O pedaco pode ter um NUL: se tiver, desconta o que a regra do bloco
+// contou depois dele e devolve quantos bytes vem antes; se nao, p.tam.
+std::size_t descontar_escondidos(pedaco p, const char *dados, const marcas_bloco *m,
+                                 escondidos *e);
 
 // Corrige as contas para o pedaco p, conta a linha e devolve quantos bytes
-// dele a varredura e o eco veem: ate o primeiro NUL, ou todos.
-inline std::size_t corrigir_linha(const pedaco &p, const char *dados, const marcas_bloco *m,
-                                  correcao_linhas *c, estatistica *est) {
-    ++est->num_linhas;
+// dele a varredura e o eco veem: ate o primeiro NUL, ou todos. com_nul diz
+// se ha algum NUL nos dados.
+inline std::size_t corrigir_linha(pedaco p, const char *dados, const marcas_bloco *m,
+                                  bool com_nul, correcao_linhas *c, escondidos *e) {
+    ++c->linhas;
     std::size_t visiveis = p.tam;
-    if (m->com_nul) {
-        visiveis = descontar_escondidos(p, dados, m, c);
+    if (com_nul || c->depois_de_corte || !p.com_nl) {
+        if (com_nul) {
+            visiveis = descontar_escondidos(p, dados, m, e);
+        }
+        if (c->depois_de_corte) {
+            const char primeiro = dados[p.ini];
+            const bool continuava = !e_separador(c->ultimo) && c->ultimo != '\n';
+            c->inicios_de_corte +=
+                static_cast<std::uint64_t>(continuava && visiveis > 0 && !e_separador(primeiro));
+        }
+        c->depois_de_corte = !p.com_nl;
+        c->ultimo = dados[p.ini + p.tam - 1];
     }
-    if (c->depois_de_corte) {
-        const char primeiro = dados[p.ini];
-        const bool continuava = !e_separador(c->ultimo) && c->ultimo != '\n';
-        c->inicios_de_corte +=
-            static_cast<std::uint64_t>(continuava && visiveis > 0 && !e_separador(primeiro));
-    }
-    c->depois_de_corte = !p.com_nl;
-    c->ultimo = dados[p.ini + p.tam - 1];
     c->visiveis += visiveis;
     return visiveis;
 }
 
 // O pedaco toca algum grupo candidato a ter uma palavra maior?
-inline bool precisa_examinar(const pedaco &p, const marcas_bloco *m) {
-    if (!m->com_candidata) {
-        return false;
-    }
-    for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < p.fim_bruto; ++k) {
+inline bool precisa_examinar(pedaco p, const marcas_bloco *m) {
+    for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_bruto(p); ++k) {
         if (m->candidata[k] != 0) {
             return true;
         }
@@ -72,4 +78,5 @@ void examinar_maior(const char *linha, std::size_t n, estatistica *est);
 
 // No fim da passagem: as contagens do registro saem, uma vez, das somas da
 // regra do bloco e das correcoes.
-void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, estatistica *est);
+void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const escondidos *e,
+                      estatistica *est);

@@ -13,55 +13,96 @@
 
 namespace {
 
-// As etapas que cada linha atravessa depois de cortada.
-struct etapas {
-    fluxo *f;
-    saida *s;
-    varredura *v;
-    correcao_linhas *c;
-    estatistica *est;
+// O que a passagem leva de um bloco ao seguinte, alem do fluxo e da saida.
+struct passagem {
+    varredura v;
+    correcao_linhas c;
+    escondidos e;
 };
 
-// Corrige, ecoa e, se o pedaco toca um grupo candidato, procura nele a
+// O que muda a cada linha fica em variaveis locais enquanto a passagem corta
+// um trecho, e volta para as estruturas no fim dele.
+struct corte {
+    const char *dados;
+    const marcas_bloco *m;
+    bool com_nul;
+    bool com_candidata;
+    correcao_linhas c;
+    char *destino;
+    char *limite;
+};
+
+// Corrige e ecoa o pedaco; se ele toca um grupo candidato, procura nele a
 // maior palavra, nos bytes ja ecoados (sem o CR de um CR LF). Devolve false
 // se a escrita falhou.
-inline bool tratar(const etapas &e, const pedaco &p) {
-    const marcas_bloco *m = &e.v->marcas;
-    const std::size_t visiveis = corrigir_linha(p, e.f->dados, m, e.c, e.est);
-    const char *eco = ecoar(e.s, e.f->dados, p, visiveis);
-    if (eco == nullptr) {
-        return false;
+inline bool tratar(corte *k, pedaco p, saida *s, escondidos *e, estatistica *est) {
+    if (k->destino > k->limite) {
+        s->usados = static_cast<std::size_t>(k->destino - s->dados);
+        if (!descarregar_saida(s)) {
+            return false;
+        }
+        k->destino = s->dados;
     }
-    if (precisa_examinar(p, m)) {
-        examinar_maior(eco, visiveis, e.est);
+    const std::size_t visiveis = corrigir_linha(p, k->dados, k->m, k->com_nul, &k->c, e);
+    k->destino = ecoar(k->destino, k->dados, p, visiveis);
+    if (k->com_candidata && precisa_examinar(p, k->m)) {
+        examinar_maior(k->destino - visiveis, visiveis, est);
     }
     return true;
+}
+
+// Varre os bytes novos trecho a trecho e, depois de cada trecho, corta,
+// corrige e ecoa as linhas que ele completa; no fim, o que sobrou sem '\n'
+// e pode ser entregue. Devolve false se a escrita falhou.
+bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
+    const marcas_bloco *m = &ps->v.marcas;
+    corte k{f->dados,       m, m->com_nul, m->com_candidata, ps->c, s->dados + s->usados,
+            s->dados + (TAM_SAIDA - MAX_ECO)};
+    cursor_nl cursor{};
+    bool ok = true;
+    for (std::size_t ini = f->novos; ok && ini < f->fim;) {
+        const std::size_t fim_trecho = (ini / TAM_TRECHO + 1) * TAM_TRECHO;
+        const std::size_t fim = fim_trecho < f->fim ? fim_trecho : f->fim;
+        varrer_trecho(&ps->v, f->dados, ini, fim, est->tam_maior_palavra);
+        if (ini == f->novos) {
+            cursor = iniciar_cursor(f, k.m, fim);
+        } else {
+            estender_cursor(&cursor, fim);
+        }
+        k.com_nul = k.m->com_nul;
+        k.com_candidata = k.m->com_candidata;
+        for (pedaco p = ler_linha(&cursor, k.dados, k.m); ok && p.tam > 0;
+             p = ler_linha(&cursor, k.dados, k.m)) {
+            ok = tratar(&k, p, s, &ps->e, est);
+        }
+        ini = fim;
+    }
+    if (f->fim > f->novos) {
+        f->ini = cursor.ini;
+    }
+    for (pedaco p = ler_resto(f); ok && p.tam > 0; p = ler_resto(f)) {
+        ok = tratar(&k, p, s, &ps->e, est);
+    }
+    ps->c = k.c;
+    if (ok) {
+        s->usados = static_cast<std::size_t>(k.destino - s->dados);
+    }
+    return ok;
 }
 
 } // namespace
 
 int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatistica *est) {
-    // Grandes demais para a pilha; uma passagem por vez.
-    static varredura v;
-    static correcao_linhas c;
-    iniciar_varredura(&v, n);
-    iniciar_correcao(&c);
-    const etapas e{f, s, &v, &c, est};
-    pedaco p{};
+    // Grande demais para a pilha; uma passagem por vez.
+    static passagem ps;
+    iniciar_varredura(&ps.v, n);
+    ps.c = correcao_linhas{};
+    ps.e = escondidos{};
     for (;;) {
         const std::size_t deslocados = encher(f);
-        varrer_bloco(&v, f, deslocados, est->tam_maior_palavra);
-        cursor_nl cursor{};
-        iniciar_cursor(&cursor, f, &v.marcas);
-        while (ler_linha(f, &cursor, &v.marcas, &p) > 0) {
-            if (!tratar(e, p)) {
-                return 1; // parar ja: nao adianta ler o resto sem poder ecoar
-            }
-        }
-        while (ler_resto(f, &p) > 0) {
-            if (!tratar(e, p)) {
-                return 1;
-            }
+        mover_marcas(&ps.v, f, deslocados);
+        if (!cortar_linhas(f, s, &ps, est)) {
+            return 1; // parar ja: nao adianta ler o resto sem poder ecoar
         }
         if (f->erro != 0) {
             // Tudo o que foi lido saiu no eco; o relatorio nao sai.
@@ -74,7 +115,7 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
             break;
         }
     }
-    fechar_contagens(&v.somas, &c, est);
+    fechar_contagens(&ps.v.somas, &ps.c, &ps.e, est);
     calcular_media(est);
     return descarregar_saida(s) ? 0 : 1;
 }

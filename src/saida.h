@@ -4,7 +4,10 @@
 
 #include <cstddef>
 
+#include "tamanhos.h"
+
 constexpr std::size_t TAM_SAIDA = std::size_t{256} * 1024;
+static_assert(TAM_SAIDA > MAX_ECO, "um eco inteiro cabe no buffer vazio");
 
 struct saida {
     int fd;
@@ -17,15 +20,6 @@ void iniciar_saida(saida *s, int fd);
 
 // Escreve tudo o que esta no buffer. Devolve false num erro, ja relatado.
 bool descarregar_saida(saida *s);
-
-// Garante n bytes livres (n <= TAM_SAIDA) e devolve onde escreve-los, ou
-// nullptr se a escrita falhou. Quem escreve soma o que usou a s->usados.
-inline char *reservar_saida(saida *s, std::size_t n) {
-    if (TAM_SAIDA - s->usados < n && !descarregar_saida(s)) {
-        return nullptr;
-    }
-    return s->dados + s->usados;
-}
 
 // Escreve n bytes direto no descritor, sem buffer. Devolve 0 ou o errno.
 int escrever_tudo(int fd, const char *p, std::size_t n);

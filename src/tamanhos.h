@@ -17,6 +17,12 @@ static_assert(TAM_PALAVRA > MAX_PEDACO);
 // Quanto o leitor pede ao sistema de cada vez.
 constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
 
+// O bloco lido e varrido e cortado em trechos deste tamanho: as linhas de
+// um trecho sao cortadas logo depois de ele ser varrido, enquanto seus bytes
+// e marcas ainda estao no cache mais proximo.
+constexpr std::size_t TAM_TRECHO = std::size_t{16} * 1024;
+static_assert(TAM_BLOCO % TAM_TRECHO == 0);
+
 // A varredura do bloco anota o que ve em marcas de 64 bits, uma por grupo
 // de 64 bytes do buffer, alinhados ao inicio dele.
 constexpr std::size_t BYTES_POR_MARCA = 64;
@@ -24,6 +30,7 @@ constexpr std::size_t BYTES_POR_MARCA = 64;
 // A sobra, a linha ainda sem fim, vai para o inicio do buffer junto com o
 // comeco do seu grupo de 64, para que as marcas valham depois da mudanca.
 // Ela tem no maximo um pedaco, se nao ja teria sido entregue.
+static_assert(TAM_TRECHO % BYTES_POR_MARCA == 0, "um trecho acaba no fim de um grupo");
 constexpr std::size_t MAX_SOBRA = MAX_PEDACO + BYTES_POR_MARCA - 1;
 
 // O eco copia a linha em pedacos de LARGURA_ECO bytes, arredondando para

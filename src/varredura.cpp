@@ -7,7 +7,7 @@ void iniciar_varredura(varredura *v, const nucleo *n) {
     v->n = n;
 }
 
-void varrer_bloco(varredura *v, const fluxo *f, std::size_t deslocados, std::int64_t recorde) {
+void mover_marcas(varredura *v, const fluxo *f, std::size_t deslocados) {
     marcas_bloco &m = v->marcas;
     // Os grupos que vieram com a sobra levam suas marcas; as dos outros
     // serao escritas pela varredura dos bytes novos.
@@ -23,5 +23,4 @@ void varrer_bloco(varredura *v, const fluxo *f, std::size_t deslocados, std::int
         m.com_nul |= m.de[k].nul != 0;
         m.com_candidata |= m.candidata[k] != 0;
     }
-    v->n->varrer(f->dados, f->novos, f->fim, recorde, &v->rastro, &v->somas, &m);
 }

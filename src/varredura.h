@@ -17,6 +17,12 @@ struct varredura {
 
 void iniciar_varredura(varredura *v, const nucleo *n);
 
-// Depois de encher: move as marcas como os dados andaram e varre os bytes
-// novos. recorde e o tamanho da maior palavra ate aqui.
-void varrer_bloco(varredura *v, const fluxo *f, std::size_t deslocados, std::int64_t recorde);
+// Depois de encher: move as marcas como os dados andaram.
+void mover_marcas(varredura *v, const fluxo *f, std::size_t deslocados);
+
+// Varre dados[ini, fim), o trecho seguinte aos ja varridos. recorde e o
+// tamanho da maior palavra ate aqui.
+inline void varrer_trecho(varredura *v, const char *dados, std::size_t ini, std::size_t fim,
+                          std::int64_t recorde) {
+    v->n->varrer(dados, ini, fim, recorde, &v->rastro, &v->somas, &v->marcas);
+}
