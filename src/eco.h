@@ -52,8 +52,34 @@ inline char *ecoar(char *destino, const char *dados, pedaco p, std::size_t visiv
     for (std::size_t i = LARGURA_ECO; i < visiveis; i += LARGURA_ECO) {
         std::memcpy(eco + i, origem + i, LARGURA_ECO);
     }
-    if (p.com_nl && visiveis == p.tam) {
+    if (p.cr != 0 && visiveis == p.tam) {
         eco[visiveis - 1] = '\n'; // no lugar do CR de um CR LF
     }
     return eco + visiveis;
+}
+
+// "0 \n" sessenta e quatro vezes, e folga para a copia arredondada.
+struct padrao_vazias {
+    char texto[3 * BYTES_POR_MARCA + LARGURA_ECO];
+};
+
+constexpr padrao_vazias montar_vazias() {
+    padrao_vazias v{};
+    for (std::size_t i = 0; i < 3 * BYTES_POR_MARCA; i += 3) {
+        v.texto[i] = '0';
+        v.texto[i + 1] = ' ';
+        v.texto[i + 2] = '\n';
+    }
+    return v;
+}
+
+inline constexpr padrao_vazias VAZIAS = montar_vazias();
+static_assert(3 * BYTES_POR_MARCA + LARGURA_ECO <= MAX_ECO, "as vazias de um grupo cabem num eco");
+
+// O eco de n linhas vazias seguidas (n < 64), de uma vez.
+inline char *ecoar_vazias(char *destino, std::size_t n) {
+    for (std::size_t i = 0; i < 3 * n; i += LARGURA_ECO) {
+        std::memcpy(destino + i, VAZIAS.texto + i, LARGURA_ECO);
+    }
+    return destino + 3 * n;
 }

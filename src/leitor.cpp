@@ -59,7 +59,7 @@ pedaco ler_resto(fluxo *f) {
         return {0, 0, 0, false};
     }
     const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
-    const pedaco p{static_cast<std::uint32_t>(f->ini), static_cast<std::uint16_t>(tam), 0, false};
+    const pedaco p{f->ini, tam, 0, false};
     f->ini += tam;
     return p;
 }

@@ -42,19 +42,18 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 std::size_t encher(fluxo *f);
 
 // Um pedaco entregue: dados[ini, ini + tam), mas, se com_nl, o ultimo byte
-// entregue e um '\n' (no buffer pode estar o CR de um CR LF, e cr diz se
-// esta). Cabe num registrador.
+// entregue e um '\n' (no buffer pode estar o CR de um CR LF; cr diz se
+// esta). Passa por valor: a passagem o guarda nos registradores.
 struct pedaco {
-    std::uint32_t ini;
-    std::uint16_t tam;
-    std::uint8_t cr;
+    std::size_t ini;
+    std::size_t tam;
+    std::size_t cr;
     bool com_nl;
 };
-static_assert(TAM_DADOS < (std::size_t{1} << 32) && MAX_PEDACO < (1U << 16));
 
 // O fim dos bytes do arquivo que o pedaco consumiu, o CR LF inteiro incluido.
 inline std::size_t fim_bruto(pedaco p) {
-    return std::size_t{p.ini} + p.tam + p.cr;
+    return p.ini + p.tam + p.cr;
 }
 
 // Onde a procura do proximo '\n' marcado esta. Fica numa variavel local
@@ -69,6 +68,16 @@ struct cursor_nl {
 };
 
 constexpr std::size_t SEM_PENDENTE = ~std::size_t{0};
+
+// Zeros a direita, 64 para zero.
+inline unsigned zeros_a_direita_64(std::uint64_t x) {
+    return x == 0 ? 64U : static_cast<unsigned>(__builtin_ctzll(x));
+}
+
+// Os bits de b em diante (nenhum se b >= 64).
+inline std::uint64_t bits_a_partir(std::size_t b) {
+    return b >= 64 ? 0 : ~std::uint64_t{0} << b;
+}
 
 // Poe o cursor no proximo byte a entregar, depois de encher, com os dados
 // varridos ate 'varridos'. Quem corta as linhas devolve cursor.ini a f->ini
@@ -103,12 +112,11 @@ inline pedaco ler_linha(cursor_nl *c, const char *dados, const marcas_bloco *m) 
     if (texto < MAX_PEDACO) {
         c->ini = nl + 1;
         c->pendente = SEM_PENDENTE;
-        return {static_cast<std::uint32_t>(a), static_cast<std::uint16_t>(texto + 1),
-                static_cast<std::uint8_t>(cr), true};
+        return {a, texto + 1, cr, true};
     }
     c->ini = a + MAX_PEDACO;
     c->pendente = nl;
-    return {static_cast<std::uint32_t>(a), MAX_PEDACO, 0, false};
+    return {a, MAX_PEDACO, 0, false};
 }
 
 // Depois do ultimo '\n': um pedaco cheio de 299 bytes assim que nenhum byte

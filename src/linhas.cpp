@@ -15,21 +15,18 @@ std::uint64_t bits_no_grupo(std::size_t k, std::size_t a, std::size_t b) {
 
 } // namespace
 
-std::size_t descontar_escondidos(pedaco p, const char *dados, const marcas_bloco *m,
-                                 escondidos *e) {
-    // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
-    const std::size_t fim_texto = std::size_t{p.ini} + p.tam - (p.com_nl ? 1 : 0);
-    const std::size_t fim = fim_bruto(p);
+std::size_t descontar_escondidos(const char *dados, const marcas_bloco *m, std::size_t ini,
+                                 std::size_t fim_texto, std::size_t fim, escondidos *e) {
     std::size_t nul = fim_texto;
-    for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
-        const std::uint64_t achados = m->de[k].nul & bits_no_grupo(k, p.ini, fim_texto);
+    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
+        const std::uint64_t achados = m->de[k].nul & bits_no_grupo(k, ini, fim_texto);
         if (achados != 0) {
             nul = k * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(achados));
             break;
         }
     }
     if (nul == fim_texto) {
-        return p.tam;
+        return fim_texto;
     }
     // Do NUL ate o fim dos bytes crus: inicios pela contagem das marcas, e
     // cada separador pela sua classe.
@@ -42,7 +39,7 @@ std::size_t descontar_escondidos(pedaco p, const char *dados, const marcas_bloco
             ++e->separadores[classe(dados[i])];
         }
     }
-    return nul - p.ini;
+    return nul;
 }
 
 void examinar_maior(const char *linha, std::size_t n, estatistica *est) {

@@ -33,10 +33,10 @@ struct escondidos {
     std::uint64_t inicios;
 };
 
-// O pedaco pode ter um NUL: se tiver, desconta o que a regra do bloco
-// contou depois dele e devolve quantos bytes vem antes; se nao, p.tam.
-std::size_t descontar_escondidos(pedaco p, const char *dados, const marcas_bloco *m,
-                                 escondidos *e);
+// Se ha um NUL em dados[ini, fim_texto), desconta o que a regra do bloco
+// contou dele ate fim_bruto e devolve a posicao dele; se nao, fim_texto.
+std::size_t descontar_escondidos(const char *dados, const marcas_bloco *m, std::size_t ini,
+                                 std::size_t fim_texto, std::size_t fim_bruto, escondidos *e);
 
 // Corrige as contas para o pedaco p, conta a linha e devolve quantos bytes
 // dele a varredura e o eco veem: ate o primeiro NUL, ou todos. com_nul diz
@@ -47,7 +47,11 @@ inline std::size_t corrigir_linha(pedaco p, const char *dados, const marcas_bloc
     std::size_t visiveis = p.tam;
     if (com_nul || c->depois_de_corte || !p.com_nl) {
         if (com_nul) {
-            visiveis = descontar_escondidos(p, dados, m, e);
+            // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
+            const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
+            const std::size_t nul =
+                descontar_escondidos(dados, m, p.ini, fim_texto, fim_bruto(p), e);
+            visiveis = nul < fim_texto ? nul - p.ini : p.tam;
         }
         if (c->depois_de_corte) {
             const char primeiro = dados[p.ini];
@@ -60,6 +64,13 @@ inline std::size_t corrigir_linha(pedaco p, const char *dados, const marcas_bloc
     }
     c->visiveis += visiveis;
     return visiveis;
+}
+
+// n linhas vazias seguidas, sem CR, fora de qualquer corte e sem NUL: cada
+// uma e uma linha de um byte visivel, o '\n'.
+inline void corrigir_vazias(correcao_linhas *c, std::size_t n) {
+    c->linhas += n;
+    c->visiveis += n;
 }
 
 // O pedaco toca algum grupo candidato a ter uma palavra maior?

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Passado este ponto do buffer de saida, um eco pode nao caber.
+constexpr std::size_t LIMITE_SAIDA = TAM_SAIDA - MAX_ECO;
+
 // O que a passagem leva de um bloco ao seguinte, alem do fluxo e da saida.
 struct passagem {
     varredura v;
@@ -20,74 +23,106 @@ struct passagem {
     escondidos e;
 };
 
-// O que muda a cada linha fica em variaveis locais enquanto a passagem corta
-// um trecho, e volta para as estruturas no fim dele.
-struct corte {
-    const char *dados;
-    const marcas_bloco *m;
-    bool com_nul;
-    bool com_candidata;
-    correcao_linhas c;
-    char *destino;
-    char *limite;
-};
-
-// Corrige e ecoa o pedaco; se ele toca um grupo candidato, procura nele a
-// maior palavra, nos bytes ja ecoados (sem o CR de um CR LF). Devolve false
-// se a escrita falhou.
-inline bool tratar(corte *k, pedaco p, saida *s, escondidos *e, estatistica *est) {
-    if (k->destino > k->limite) {
-        s->usados = static_cast<std::size_t>(k->destino - s->dados);
+// Corrige e ecoa o pedaco em destino e devolve o fim do eco, ou nullptr se
+// a escrita falhou; se o pedaco toca um grupo candidato, procura nele a
+// maior palavra, nos bytes ja ecoados (sem o CR de um CR LF). A correcao e o
+// fim do eco vem de variaveis locais de quem corta, para ficar nos
+// registradores.
+inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com_nul,
+                    bool com_candidata, correcao_linhas *c, char *destino, saida *s,
+                    escondidos *e, estatistica *est) {
+    if (destino > s->dados + LIMITE_SAIDA) {
+        s->usados = static_cast<std::size_t>(destino - s->dados);
         if (!descarregar_saida(s)) {
-            return false;
+            return nullptr;
         }
-        k->destino = s->dados;
+        destino = s->dados;
     }
-    const std::size_t visiveis = corrigir_linha(p, k->dados, k->m, k->com_nul, &k->c, e);
-    k->destino = ecoar(k->destino, k->dados, p, visiveis);
-    if (k->com_candidata && precisa_examinar(p, k->m)) {
-        examinar_maior(k->destino - visiveis, visiveis, est);
+    const std::size_t visiveis = corrigir_linha(p, dados, m, com_nul, c, e);
+    destino = ecoar(destino, dados, p, visiveis);
+    if (com_candidata && precisa_examinar(p, m)) {
+        examinar_maior(destino - visiveis, visiveis, est);
     }
-    return true;
+    return destino;
+}
+
+// As linhas comuns, quase todo texto: terminadas em '\n', menores que um
+// pedaco, num trecho sem NUL e sem grupo candidato, e nao logo depois de um
+// corte. So precisam ser contadas e ecoadas, e este laco curto faz so isso,
+// com o cursor e a correcao em copias locais, que ficam nos registradores.
+// Para no primeiro pedaco que nao e comum, ou quando o buffer de saida
+// enche, e o deixa em *sobra (tam 0 se os '\n' acabaram).
+char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
+                   correcao_linhas *c, char *destino, const char *limite, pedaco *sobra) {
+    cursor_nl cu = *cursor;
+    correcao_linhas cl = *c;
+    for (;;) {
+        const pedaco p = ler_linha(&cu, dados, m);
+        if (p.tam == 0 || !p.com_nl || destino > limite) {
+            *sobra = p;
+            break;
+        }
+        destino = ecoar(destino, dados, p, corrigir_linha(p, dados, m, false, &cl, nullptr));
+        // Linhas vazias seguidas (as marcas mostram '\n' colados) saem de
+        // uma vez.
+        const std::size_t bit = cu.ini % BYTES_POR_MARCA;
+        if (p.tam == 1 && p.cr == 0 && bit != 0 && (cu.resto >> bit & 1U) != 0) {
+            const auto vazias = static_cast<std::size_t>(zeros_a_direita_64(~(cu.resto >> bit)));
+            cu.resto &= ~(bits_a_partir(bit) & (bits_a_partir(bit + vazias) ^ ~std::uint64_t{0}));
+            cu.ini += vazias;
+            corrigir_vazias(&cl, vazias);
+            destino = ecoar_vazias(destino, vazias);
+        }
+    }
+    *cursor = cu;
+    *c = cl;
+    return destino;
 }
 
 // Varre os bytes novos trecho a trecho e, depois de cada trecho, corta,
 // corrige e ecoa as linhas que ele completa; no fim, o que sobrou sem '\n'
 // e pode ser entregue. Devolve false se a escrita falhou.
 bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
+    const char *dados = f->dados;
     const marcas_bloco *m = &ps->v.marcas;
-    corte k{f->dados,       m, m->com_nul, m->com_candidata, ps->c, s->dados + s->usados,
-            s->dados + (TAM_SAIDA - MAX_ECO)};
+    correcao_linhas c = ps->c;
+    char *destino = s->dados + s->usados;
+    const char *const limite = s->dados + LIMITE_SAIDA;
     cursor_nl cursor{};
-    bool ok = true;
-    for (std::size_t ini = f->novos; ok && ini < f->fim;) {
+    for (std::size_t ini = f->novos; destino != nullptr && ini < f->fim;) {
         const std::size_t fim_trecho = (ini / TAM_TRECHO + 1) * TAM_TRECHO;
         const std::size_t fim = fim_trecho < f->fim ? fim_trecho : f->fim;
-        varrer_trecho(&ps->v, f->dados, ini, fim, est->tam_maior_palavra);
+        varrer_trecho(&ps->v, dados, ini, fim, est->tam_maior_palavra);
         if (ini == f->novos) {
-            cursor = iniciar_cursor(f, k.m, fim);
+            cursor = iniciar_cursor(f, m, fim);
         } else {
             estender_cursor(&cursor, fim);
         }
-        k.com_nul = k.m->com_nul;
-        k.com_candidata = k.m->com_candidata;
-        for (pedaco p = ler_linha(&cursor, k.dados, k.m); ok && p.tam > 0;
-             p = ler_linha(&cursor, k.dados, k.m)) {
-            ok = tratar(&k, p, s, &ps->e, est);
+        const bool com_nul = m->com_nul;
+        const bool com_candidata = m->com_candidata;
+        pedaco p = ler_linha(&cursor, dados, m);
+        while (destino != nullptr && p.tam > 0) {
+            destino = tratar(p, dados, m, com_nul, com_candidata, &c, destino, s, &ps->e, est);
+            if (destino != nullptr && !com_nul && !com_candidata && !c.depois_de_corte) {
+                destino = ecoar_comuns(&cursor, dados, m, &c, destino, limite, &p);
+            } else {
+                p = ler_linha(&cursor, dados, m);
+            }
         }
         ini = fim;
     }
     if (f->fim > f->novos) {
         f->ini = cursor.ini;
     }
-    for (pedaco p = ler_resto(f); ok && p.tam > 0; p = ler_resto(f)) {
-        ok = tratar(&k, p, s, &ps->e, est);
+    for (pedaco p = ler_resto(f); destino != nullptr && p.tam > 0; p = ler_resto(f)) {
+        destino = tratar(p, dados, m, m->com_nul, m->com_candidata, &c, destino, s, &ps->e, est);
     }
-    ps->c = k.c;
-    if (ok) {
-        s->usados = static_cast<std::size_t>(k.destino - s->dados);
+    ps->c = c;
+    if (destino == nullptr) {
+        return false;
     }
-    return ok;
+    s->usados = static_cast<std::size_t>(destino - s->dados);
+    return true;
 }
 
 } // namespace

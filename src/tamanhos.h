@@ -35,7 +35,7 @@ constexpr std::size_t MAX_SOBRA = MAX_PEDACO + BYTES_POR_MARCA - 1;
 
 // O eco copia a linha em pedacos de LARGURA_ECO bytes, arredondando para
 // cima: le ate LARGURA_ECO - 1 bytes alem dela.
-constexpr std::size_t LARGURA_ECO = 32;
+constexpr std::size_t LARGURA_ECO = 16;
 
 // Depois dos dados vem uma folga que nunca e texto, mas e lida: a varredura
 // le sempre grupos inteiros de 64 e o eco le alem da linha.
