@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "bits.h"
 #include "nucleos.h"
 #include "tamanhos.h"
 
@@ -69,16 +70,6 @@ struct cursor_nl {
 
 constexpr std::size_t SEM_PENDENTE = ~std::size_t{0};
 
-// Zeros a direita, 64 para zero.
-inline unsigned zeros_a_direita_64(std::uint64_t x) {
-    return x == 0 ? 64U : static_cast<unsigned>(__builtin_ctzll(x));
-}
-
-// Os bits de b em diante (nenhum se b >= 64).
-inline std::uint64_t bits_a_partir(std::size_t b) {
-    return b >= 64 ? 0 : ~std::uint64_t{0} << b;
-}
-
 // Poe o cursor no proximo byte a entregar, depois de encher, com os dados
 // varridos ate 'varridos'. Quem corta as linhas devolve cursor.ini a f->ini
 // no fim.
@@ -103,7 +94,7 @@ inline pedaco ler_linha(cursor_nl *c, const char *dados, const marcas_bloco *m) 
             ++c->grupo;
             c->resto = m->de[c->grupo].nl;
         }
-        nl = c->grupo * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(c->resto));
+        nl = c->grupo * BYTES_POR_MARCA + zeros_a_direita(c->resto);
         c->resto &= c->resto - 1;
     }
     const std::size_t a = c->ini;

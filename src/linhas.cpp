@@ -2,15 +2,14 @@
 
 #include <cstring>
 
+#include "bits.h"
+
 namespace {
 
-// Os bits do grupo k que caem em [a, b).
+// Os bits do grupo k que caem em [a, b), com a < 64(k + 1) e b > 64k.
 std::uint64_t bits_no_grupo(std::size_t k, std::size_t a, std::size_t b) {
     const std::size_t base = k * BYTES_POR_MARCA;
-    const std::size_t lo = a > base ? a - base : 0;
-    const std::size_t hi = b - base < BYTES_POR_MARCA ? b - base : BYTES_POR_MARCA;
-    const std::uint64_t ate_hi = hi >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
-    return ate_hi & (~std::uint64_t{0} << lo);
+    return bits_entre(a > base ? a - base : 0, b - base < 64 ? b - base : 64);
 }
 
 } // namespace
@@ -21,22 +20,23 @@ std::size_t descontar_escondidos(const char *dados, const marcas_bloco *m, std::
     for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
         const std::uint64_t achados = m->de[k].nul & bits_no_grupo(k, ini, fim_texto);
         if (achados != 0) {
-            nul = k * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(achados));
+            nul = k * BYTES_POR_MARCA + zeros_a_direita(achados);
             break;
         }
     }
     if (nul == fim_texto) {
         return fim_texto;
     }
-    // Do NUL ate o fim dos bytes crus: inicios pela contagem das marcas, e
-    // cada separador pela sua classe.
+    // Do NUL ate o fim dos bytes crus: inicios e espacos pela contagem das
+    // marcas, e cada outro separador pela sua classe.
+    static_assert(SEPARADORES[0].byte == ' ');
     for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
         const std::uint64_t trecho = bits_no_grupo(k, nul, fim);
-        e->inicios +=
-            static_cast<std::uint64_t>(__builtin_popcountll(m->de[k].inicio & trecho));
-        for (std::uint64_t sep = m->de[k].separador & trecho; sep != 0; sep &= sep - 1) {
-            const std::size_t i = k * BYTES_POR_MARCA + static_cast<std::size_t>(__builtin_ctzll(sep));
-            ++e->separadores[classe(dados[i])];
+        e->inicios += contar_bits(m->de[k].inicio & trecho);
+        const std::uint64_t espacos = m->de[k].espaco & trecho;
+        e->separadores[0] += contar_bits(espacos);
+        for (std::uint64_t sep = m->de[k].separador & trecho & ~espacos; sep != 0; sep &= sep - 1) {
+            ++e->separadores[classe(dados[k * BYTES_POR_MARCA + zeros_a_direita(sep)])];
         }
     }
     return nul;

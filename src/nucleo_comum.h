@@ -10,33 +10,15 @@
 
 #include <cstdint>
 
+#include "bits.h"
 #include "nucleos.h"
 
 struct classes_64 {
     std::uint64_t nl;
     std::uint64_t nul;
+    std::uint64_t espaco;
     std::uint64_t palavra; // nao e separador (o NUL e o '\n' tambem)
 };
-
-// Os bits [lo, hi) ligados; lo < 64, hi <= 64.
-static inline std::uint64_t bits_entre(unsigned lo, unsigned hi) {
-    const std::uint64_t ate_hi = hi >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
-    return ate_hi & (~std::uint64_t{0} << lo);
-}
-
-static inline unsigned contar_bits(std::uint64_t x) {
-    return static_cast<unsigned>(__builtin_popcountll(x));
-}
-
-// Zeros a direita, 64 para zero.
-static inline std::int64_t zeros_a_direita(std::uint64_t x) {
-    return x == 0 ? 64 : __builtin_ctzll(x);
-}
-
-// Posicao do bit 1 mais alto; 0 para zero.
-static inline std::int64_t bit_mais_alto(std::uint64_t x) {
-    return 63 - __builtin_clzll(x | 1U);
-}
 
 // Os passos de erosao que acham, em 64 bits, r bits 1 seguidos: apos
 // w &= w >> d[0], ..., w &= w >> d[5], o bit i fica ligado so se os r bits
@@ -71,6 +53,7 @@ static inline bool tem_corrida(std::uint64_t w, const erosao &e) {
 // O estado da varredura de grupos ao longo de uma chamada.
 struct estado_grupos {
     std::uint64_t anterior;
+    std::uint64_t anterior_na_corrida;
     std::int64_t corrida;
     std::int64_t recorde;
     bool procurar; // passado de 299 bytes nao ha palavra maior a procurar
@@ -97,24 +80,31 @@ template <classes_64 (*classificar)(const char *)>
     m.nl = (m.nl & manter) | (c.nl & validos);
     m.nul = (m.nul & manter) | (c.nul & validos);
     m.separador = (m.separador & manter) | (~c.palavra & validos);
+    m.espaco = (m.espaco & manter) | (c.espaco & validos);
     m.inicio = (m.inicio & manter) | inicios;
     mb->com_nul |= (c.nul & validos) != 0;
-    const std::uint64_t anterior_no_fim = (segue >> (hi - 1)) & 1U;
+    g->anterior = (segue >> (hi - 1)) & 1U;
     bool longa = false;
     if (g->procurar) {
+        // As corridas que podem conter uma palavra visivel: o NUL as corta.
+        const std::uint64_t corre = pal & ~c.nul;
+        const std::uint64_t corre_segue = corre & ~c.nl;
+        const std::uint64_t comecos = corre & ~((corre_segue << 1U) | (g->anterior_na_corrida << lo));
         // A corrida que vem de antes e as de dentro do grupo, sem desvios.
         const auto largura = static_cast<std::int64_t>(hi - lo);
-        std::int64_t inicial = zeros_a_direita((inicios | ~pal) >> lo);
+        std::int64_t inicial = zeros_a_direita((comecos | ~corre) >> lo);
         inicial = inicial < largura ? inicial : largura;
         longa = (g->corrida + inicial > g->recorde) |
-                (g->recorde == 0 ? pal != 0 : tem_corrida(segue & (pal >> 1U), g->ligacoes_demais));
-        const std::int64_t desde_inicio = static_cast<std::int64_t>(hi) - bit_mais_alto(inicios);
-        g->corrida =
-            anterior_no_fim != 0 ? (inicios == 0 ? g->corrida + largura : desde_inicio) : 0;
+                (g->recorde == 0 ? corre != 0
+                                 : tem_corrida(corre_segue & (corre >> 1U), g->ligacoes_demais));
+        const std::int64_t desde_inicio =
+            static_cast<std::int64_t>(hi) - static_cast<std::int64_t>(bit_mais_alto(comecos));
+        g->anterior_na_corrida = (corre_segue >> (hi - 1)) & 1U;
+        g->corrida = g->anterior_na_corrida != 0 ? (comecos == 0 ? g->corrida + largura : desde_inicio)
+                                                 : 0;
     }
     mb->candidata[k] = static_cast<std::uint8_t>((lo != 0 ? mb->candidata[k] : 0) | longa);
     mb->com_candidata |= longa;
-    g->anterior = anterior_no_fim;
 }
 
 // Varre dados[ini, fim) grupo a grupo: o primeiro e o ultimo podem ser
@@ -127,7 +117,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
         return;
     }
     // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
-    estado_grupos g{r->anterior, r->corrida, recorde,
+    estado_grupos g{r->anterior, r->anterior_na_corrida, r->corrida, recorde,
                     recorde < static_cast<std::int64_t>(MAX_PEDACO), preparar_erosao(recorde), 0};
     std::size_t k = ini / BYTES_POR_MARCA;
     const std::size_t inteiros_ate = fim / BYTES_POR_MARCA;
@@ -145,6 +135,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
                                   mb);
     }
     r->anterior = g.anterior;
+    r->anterior_na_corrida = g.anterior_na_corrida;
     r->corrida = g.corrida;
     s->inicios += g.inicios;
 }

@@ -175,12 +175,13 @@ constexpr std::size_t LARGURA = sizeof(vetor);
 constexpr std::size_t VETORES_POR_GRUPO = BYTES_POR_MARCA / LARGURA;
 static_assert(VETORES_POR_GRUPO * LARGURA == BYTES_POR_MARCA);
 
-classes_64 classificar(const char *p) {
-    classes_64 m{0, 0, 0};
+[[gnu::always_inline]] inline classes_64 classificar(const char *p) {
+    classes_64 m{0, 0, 0, 0};
     for (std::size_t k = 0; k < VETORES_POR_GRUPO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
         m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
         m.nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * k);
+        m.espaco |= bits(iguais(x, repetir(' '))) << (LARGURA * k);
         m.palavra |= bits(nao_separador(x)) << (LARGURA * k);
     }
     return m;

@@ -25,6 +25,7 @@ struct marcas {
     std::uint64_t nl;
     std::uint64_t nul;
     std::uint64_t separador;
+    std::uint64_t espaco; // o separador mais comum, a parte: conta-se sem olhar os bytes
     std::uint64_t inicio; // inicios de palavra pela regra do bloco
 };
 
@@ -43,7 +44,10 @@ struct marcas_bloco {
 // O que o nucleo leva de uma chamada para a seguinte.
 struct rastro_nucleo {
     std::uint64_t anterior; // 1 se o ultimo byte varrido continua uma palavra
-    std::int64_t corrida;   // bytes da corrida de palavra que chega a ele
+    // A corrida que chega a ele, de bytes que podem estar numa palavra
+    // visivel: de palavra e nao NUL, que nenhuma palavra visivel contem.
+    std::uint64_t anterior_na_corrida;
+    std::int64_t corrida;
 };
 
 // As somas da regra do bloco, ao longo do arquivo inteiro.

@@ -67,7 +67,7 @@ char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
         // uma vez.
         const std::size_t bit = cu.ini % BYTES_POR_MARCA;
         if (p.tam == 1 && p.cr == 0 && bit != 0 && (cu.resto >> bit & 1U) != 0) {
-            const auto vazias = static_cast<std::size_t>(zeros_a_direita_64(~(cu.resto >> bit)));
+            const auto vazias = static_cast<std::size_t>(zeros_a_direita(~(cu.resto >> bit)));
             cu.resto &= ~(bits_a_partir(bit) & (bits_a_partir(bit + vazias) ^ ~std::uint64_t{0}));
             cu.ini += vazias;
             corrigir_vazias(&cl, vazias);
