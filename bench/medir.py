@@ -38,7 +38,7 @@ def pico_de_memoria(programa, pasta):
 
 def gerar(gerador, mib, pasta):
     with open(os.path.join(pasta, "texto.txt"), "wb") as f:
-        subprocess.run([gerador, str(mib)], stdout=f, check=True)
+        subprocess.run([gerador, "prosa", str(mib)], stdout=f, check=True)
 
 
 def main():

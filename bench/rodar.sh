@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target estatistica gerar_prosa >/dev/null
-python3 bench/medir.py build-bench/estatistica build-bench/gerar_prosa --mib "${1:-256}" --pares "${2:-9}"
+cmake --build build-bench -j"$(nproc)" --target estatistica gerar_texto >/dev/null
+python3 bench/medir.py build-bench/estatistica build-bench/gerar_texto --mib "${1:-256}" --pares "${2:-9}"
