@@ -21,9 +21,9 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
     std::memset(f->dados, 0, sizeof f->dados);
 }
 
-// Move a sobra para o inicio e le mais um bloco depois dela. Devolve false
-// num erro de leitura.
-static bool encher(fluxo *f) {
+// Move a sobra para o inicio e le mais um bloco depois dela; num erro de
+// leitura, guarda o errno em f->erro.
+static void encher(fluxo *f) {
     const std::size_t sobra = f->fim - f->ini;
     // O que ainda nao passou por bytes_novos vai junto com a sobra.
     const std::size_t contados = f->nao_contados > f->ini ? f->nao_contados - f->ini : 0;
@@ -38,13 +38,12 @@ static bool encher(fluxo *f) {
     } while (lidos < 0 && errno == EINTR);
     if (lidos < 0) {
         f->erro = errno;
-        return false;
+        return;
     }
     if (lidos == 0) {
         f->fim_arquivo = true;
     }
     f->fim += static_cast<std::size_t>(lidos);
-    return true;
 }
 
 // Um pedaco cheio sem '\n' precisa de 299 bytes; se o 300o for o '\n' de um
@@ -76,16 +75,20 @@ int proxima_linha(fluxo *f, const char **linha) {
         // um CR: so o byte seguinte diz se ele some.
         const bool cheio =
             disponivel >= JANELA || (disponivel == MAX_PEDACO && inicio[MAX_PEDACO - 1] != '\r');
-        if (tem_nl || cheio || (f->fim_arquivo && disponivel > 0)) {
-            // Sem '\n' que caiba: um pedaco cheio, ou o resto do arquivo.
+        // Depois de um erro de leitura nada mais chega: o que ja foi lido sai
+        // como o fim do arquivo sairia, e so entao o erro encerra.
+        const bool acabou = f->fim_arquivo || f->erro != 0;
+        if (tem_nl || cheio || (acabou && disponivel > 0)) {
+            // Sem '\n' que caiba: um pedaco cheio, ou o resto do que foi lido.
             const std::size_t n = disponivel < MAX_PEDACO ? disponivel : MAX_PEDACO;
             f->ini += n;
             *linha = inicio;
             return static_cast<int>(n) - 1;
         }
-        if (f->fim_arquivo || f->erro != 0 || !encher(f)) {
+        if (acabou) {
             return -1;
         }
+        encher(f);
     }
 }
 

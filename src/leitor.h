@@ -47,7 +47,8 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
 // Entrega o proximo pedaco sem copia-lo: *linha aponta para dentro do bloco e
 // vale ate a proxima chamada. Devolve o tamanho menos um, ou -1 no fim do
-// arquivo ou num erro de leitura (f->erro diz qual).
+// arquivo ou num erro de leitura (f->erro diz qual). Os bytes lidos antes do
+// erro saem antes, como o fim de um arquivo sairia.
 int proxima_linha(fluxo *f, const char **linha);
 
 // Como proxima_linha, mas copia o pedaco para linha (TAM_LINHA bytes) e o

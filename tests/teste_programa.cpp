@@ -252,6 +252,10 @@ TEST_F(programa, erro_de_leitura_no_meio) {
     const std::string tres = "um\ndois\ntres\n";
     // 20000 linhas passam de um bloco de leitura e de um buffer de saida.
     const std::string muitas = linhas_numeradas(20000);
+    const std::string x298(298, 'x');
+    const std::string cr_no_limite = x298 + "\r\nfim\n";
+    const std::string cr = "abc\r\ndef\n";
+    const std::string ab_cd = "ab\ncd";
     const struct {
         const char *nome;
         const std::string &texto;
@@ -259,17 +263,23 @@ TEST_F(programa, erro_de_leitura_no_meio) {
         std::string saida;
     } casos[] = {
         {"na_primeira_leitura", tres, 0, ""},
-        {"no_meio_da_segunda_linha", tres, 6, "2 um\n"},
+        {"no_meio_da_segunda_linha", tres, 6, "2 um\n2 doi"},
         {"na_divisa_de_linhas", tres, 8, "2 um\n4 dois\n"},
-        {"no_meio_do_ultimo_byte", tres, tres.size() - 1, "2 um\n4 dois\n"},
-        {"depois_de_varios_blocos", muitas, 200000, ecos_numerados(200000 / 12)},
+        {"no_meio_do_ultimo_byte", tres, tres.size() - 1, "2 um\n4 dois\n3 tres"},
+        // O arquivo inteiro veio no primeiro read; so o segundo falha.
+        {"depois_do_fim_sem_newline", ab_cd, ab_cd.size(), "2 ab\n1 cd"},
+        // O CR esperava o byte seguinte para saber se era de um CR LF.
+        {"depois_de_um_cr", cr, 4, "3 abc\r"},
+        {"depois_de_299_bytes_com_cr", cr_no_limite, 299, "298 " + x298 + "\r"},
+        {"depois_de_varios_blocos", muitas, 200000, ecos_numerados(200000 / 12) + "7 linha 16"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         escrever_texto(c.texto);
         const resultado r =
             rodar("", entre_aspas(PROGRAMA_FALHA_LEITURA) + " " + std::to_string(c.falha_em));
-        // As linhas inteiras antes da falha ficam; a linha da falha e o relatorio, nao.
+        // Cada byte lido antes da falha e ecoado, o ultimo pedaco como no fim
+        // de um arquivo; o relatorio nao sai.
         EXPECT_EQ(r.saida, c.saida);
         EXPECT_EQ(r.erros, "estatistica: erro ao ler texto.txt: Input/output error\n");
         EXPECT_EQ(r.status, 1);
