@@ -17,26 +17,30 @@ tem_header() {
   echo "#include <$2>" | "$1" -x c++ -std=c++20 -fsyntax-only - >/dev/null 2>&1
 }
 
-# O apt-get update nao espera a trava das listas (o DPkg::Lock::Timeout so
-# vale para a do dpkg): tenta de novo enquanto outro apt a segura.
-atualizar_listas() {
-  local prazo=$((SECONDS + 300)) saida
-  until saida=$(LC_ALL=C apt-get update 2>&1); do
-    if [ $SECONDS -lt $prazo ] && grep -q 'Could not get lock' <<<"$saida"; then
+# Roda o comando dado e, enquanto ele falhar porque outro apt ou dpkg segura
+# uma trava, espera e tenta de novo, ate 5 minutos. O apt-get install espera
+# sozinho com DPkg::Lock::Timeout; o apt-get update (trava das listas) e o
+# dpkg -i/-r, nao.
+esperando_trava() {
+  local prazo=$((SECONDS + 300)) saida status
+  while :; do
+    status=0
+    saida=$(LC_ALL=C "$@" 2>&1) || status=$?
+    if [ $status -ne 0 ] && [ $SECONDS -lt $prazo ] &&
+      grep -Eq 'Could not get lock|locked by another process' <<<"$saida"; then
       sleep 5
       continue
     fi
-    printf '%s\n' "$saida" >&2
-    return 1
+    printf '%s\n' "$saida"
+    return $status
   done
-  printf '%s\n' "$saida"
 }
 
 # Instala os pacotes dados, se houver algum.
 instalar_pacotes() {
   [ $# -gt 0 ] || return 0
   echo "== instalando o que falta: $*"
-  atualizar_listas
+  esperando_trava apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 \
     install -y --no-install-recommends "$@"
 }

@@ -3,7 +3,7 @@
 saida num pipe lido por `cat > /dev/null`, alternados na mesma execucao, e
 mostra a mediana das razoes e o pico de memoria.
 
-Uso: medir.py PROGRAMA GERADOR [--mib 256] [--pares 7]
+Uso: medir.py PROGRAMA GERADOR [--mib 256] [--pares 9]
 """
 import argparse
 import os
@@ -46,7 +46,7 @@ def main():
     p.add_argument("programa")
     p.add_argument("gerador")
     p.add_argument("--mib", type=int, default=256)
-    p.add_argument("--pares", type=int, default=7)
+    p.add_argument("--pares", type=int, default=9)
     a = p.parse_args()
     programa = os.path.abspath(a.programa)
     with tempfile.TemporaryDirectory() as pasta:
