@@ -363,6 +363,10 @@ resultado_socket rodar_no_socket(const fs::path &dir, int par[2]) {
     }
     close(par[0]);
     resultado_socket r{"", -1, false};
+    if (pid < 0) {
+        close(par[1]);
+        return r;
+    }
     std::vector<char> buf(std::size_t{1} << 20);
     const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool saiu = false;
