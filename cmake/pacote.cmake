@@ -1,7 +1,33 @@
 # Pacote .deb: `cpack -G DEB` no diretorio de build.
 
-set(ESTATISTICA_MANTENEDOR "Equipe estatistica <estatistica@example.org>"
+# Quem empacota poe aqui o proprio nome e endereco (veja o README).
+set(ESTATISTICA_MANTENEDOR "os autores do estatistica <estatistica@example.org>"
     CACHE STRING "Campo Maintainer do pacote .deb (Nome <email>)")
+
+# O copyright no formato legivel por maquina do Debian, com o texto da licenca
+# tirado do LICENSE: um paragrafo por bloco, as linhas recuadas de um espaco e
+# as linhas vazias como " .".
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licenca)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" _ "${licenca}")
+set(detentores "${CMAKE_MATCH_1}")
+string(FIND "${licenca}" "Permission is hereby granted" inicio)
+if(detentores STREQUAL "" OR inicio EQUAL -1)
+  message(FATAL_ERROR "LICENSE sem a linha de Copyright ou sem o texto da licenca MIT")
+endif()
+string(SUBSTRING "${licenca}" ${inicio} -1 licenca)
+string(STRIP "${licenca}" licenca)
+string(REPLACE "\n\n" "\n.\n" licenca "${licenca}")
+string(REPLACE "\n" "\n " licenca "${licenca}")
+file(WRITE "${PROJECT_BINARY_DIR}/copyright"
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: ${PROJECT_NAME}\n"
+  "\n"
+  "Files: *\n"
+  "Copyright: ${detentores}\n"
+  "License: Expat\n"
+  " ${licenca}\n")
+install(FILES "${PROJECT_BINARY_DIR}/copyright" pacote/changelog
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "${ESTATISTICA_MANTENEDOR}")
@@ -24,7 +50,8 @@ set(CPACK_STRIP_FILES ON)
 # Diretorios do pacote com 755 mesmo que o umask de quem empacota seja outro.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# No Debian as man pages vao comprimidas; o `cmake --install` as deixa como estao.
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/comprimir_man.cmake")
+# No Debian as man pages e o changelog vao comprimidos; o `cmake --install`
+# os deixa como estao.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/comprimir_docs.cmake")
 
 include(CPack)

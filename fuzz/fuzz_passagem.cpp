@@ -90,9 +90,8 @@ std::string traduzir_crlf(const char *p, std::size_t n) {
 }
 
 // Pedacos de ate MAX_PEDACO bytes, cada um terminado no '\n' da linha se ele
-// couber. Sem 'tudo', so os pedacos completos: o ultimo, sem '\n' e menor que
-// o maximo, ainda podia crescer quando a leitura falhou.
-std::vector<std::string> cortar(const std::string &s, bool tudo) {
+// couber.
+std::vector<std::string> cortar(const std::string &s) {
     std::vector<std::string> pedacos;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -100,12 +99,8 @@ std::vector<std::string> cortar(const std::string &s, bool tudo) {
         while (j < s.size() && j - i < MAX_PEDACO && s[j] != '\n') {
             ++j;
         }
-        const bool completo = j < s.size() || j - i == MAX_PEDACO;
         if (j < s.size() && s[j] == '\n' && j - i < MAX_PEDACO) {
             ++j;
-        }
-        if (!completo && !tudo) {
-            break;
         }
         pedacos.push_back(s.substr(i, j - i));
         i = j;
@@ -204,14 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
         f.falha_em = falha % (texto.size() + 1);
     }
 
-    // O modelo. Numa falha, o leitor so viu os bytes ate ela, e um CR no fim
-    // deles ainda esperava o byte seguinte.
-    std::size_t vistos = com_falha ? f.falha_em : texto.size();
-    if (com_falha && vistos > 0 && texto[vistos - 1] == '\r') {
-        --vistos;
-    }
-    const std::vector<std::string> pedacos =
-        cortar(traduzir_crlf(texto.data(), vistos), !com_falha);
+    // O modelo. Numa falha, o leitor so viu os bytes ate ela, e os entrega
+    // todos como se o arquivo acabasse ali: um CR no fim deles fica.
+    const std::size_t vistos = com_falha ? f.falha_em : texto.size();
+    const std::vector<std::string> pedacos = cortar(traduzir_crlf(texto.data(), vistos));
 
     estatistica ref;
     zerar_estatistica(&ref);
@@ -272,13 +263,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     const std::string msg(erros, tam_erros);
     std::free(erros);
 
-    // Depois de uma falha de leitura o registro nao e impresso, e a passagem
-    // ja contou, bloco a bloco, bytes que nenhuma linha entregou: so o eco e
-    // a mensagem contam. Sem falha, o registro inteiro tem de bater.
-    if (!com_falha) {
-        conferir(iguais(est, ref), "passagem difere do modelo");
-        conferir_invariantes(est);
-    }
+    // Depois de uma falha de leitura o registro nao e impresso, mas cada byte
+    // lido foi entregue numa linha: as contagens tem de bater do mesmo jeito.
+    conferir(iguais(est, ref), "passagem difere do modelo");
+    conferir_invariantes(est);
     const std::string saida = ler_saida();
     if (com_falha) {
         conferir(status == 1, "falha de leitura sem status 1");

@@ -26,9 +26,19 @@ void iniciar_saida(saida *s, int fd) {
     s->usados = 0;
 }
 
+// Menor escrita tentada quando a saida recusa uma grande demais: o limite de
+// envio de um socket nunca fica abaixo de alguns KiB, entao uma recusa aqui
+// ja e um erro de verdade.
+constexpr std::size_t PISO_ESCRITA = 512;
+
 int escrever_tudo(int fd, const char *p, std::size_t n) {
+    // Num socket de mensagens (SOCK_SEQPACKET, SOCK_DGRAM) cada write e uma
+    // mensagem, e uma maior que o limite de envio falha inteira com EMSGSIZE:
+    // os mesmos bytes vao entao em pedacos cada vez menores.
+    std::size_t teto = n;
     while (n > 0) {
-        const ssize_t escritos = write(fd, p, n);
+        const std::size_t k = n < teto ? n : teto;
+        const ssize_t escritos = write(fd, p, k);
         if (escritos < 0) {
             if (errno == EINTR) {
                 continue;
@@ -37,6 +47,10 @@ int escrever_tudo(int fd, const char *p, std::size_t n) {
                 // Saida nao bloqueante herdada: espera caber, em vez de falhar.
                 pollfd pfd{fd, POLLOUT, 0};
                 poll(&pfd, 1, -1);
+                continue;
+            }
+            if (errno == EMSGSIZE && k > PISO_ESCRITA) {
+                teto = k / 2 > PISO_ESCRITA ? k / 2 : PISO_ESCRITA;
                 continue;
             }
             return errno;

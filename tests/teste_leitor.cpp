@@ -172,7 +172,10 @@ ssize_t ler_falso(int /*fd*/, void *buf, std::size_t n) {
     return static_cast<ssize_t>(k);
 }
 
+// Nenhum byte lido se perde: o que veio antes da falha sai como sairia o fim
+// de um arquivo, e so entao o leitor para no erro.
 TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
+    const std::string x298(298, 'x');
     const struct {
         const char *nome;
         std::string texto;
@@ -181,17 +184,19 @@ TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
         std::vector<linha_lida> esperado;
         int erro;
     } casos[] = {
-        {"no_meio_da_linha", "um\ndois\ntres\n", 100, 6, false, {{2, "um\n"}}, EIO},
+        {"no_meio_da_linha", "um\ndois\ntres\n", 100, 6, false, {{2, "um\n"}, {2, "doi"}}, EIO},
         {"na_divisa_de_linhas", "um\ndois\n", 100, 3, false, {{2, "um\n"}}, EIO},
         {"na_primeira_leitura", "um\n", 100, 0, false, {}, EIO},
-        {"aos_poucos", "um\ndois\ntres", 2, 9, false, {{2, "um\n"}, {4, "dois\n"}}, EIO},
-        // O CR no fim do bloco espera o proximo byte, que nao vem.
-        {"depois_de_um_cr", "abc\r\ndef\n", 100, 4, false, {}, EIO},
-        {"depois_de_pedaco_cheio", x299 + "yy\n", 100, 300, false, {{298, x299}}, EIO},
+        {"aos_poucos", "um\ndois\ntres", 2, 9, false, {{2, "um\n"}, {4, "dois\n"}, {0, "t"}}, EIO},
+        // O CR no fim do bloco esperava o proximo byte, que nao vem: fica,
+        // como no fim do arquivo.
+        {"depois_de_um_cr", "abc\r\ndef\n", 100, 4, false, {{3, "abc\r"}}, EIO},
+        {"depois_de_pedaco_cheio", x299 + "yy\n", 100, 300, false, {{298, x299}, {0, "y"}}, EIO},
         // 299 bytes ja sao um pedaco: nao e preciso esperar o seguinte...
         {"logo_apos_pedaco_cheio", x299 + "yy\n", 100, 299, false, {{298, x299}}, EIO},
         // ... a menos que o ultimo seja um CR, que pode ser de um CR LF.
-        {"pedaco_cheio_terminado_em_cr", std::string(298, 'x') + "\r\n", 100, 299, false, {}, EIO},
+        {"pedaco_cheio_terminado_em_cr", x298 + "\r\n", 100, 299, false, {{298, x298 + "\r"}}, EIO},
+        {"pedaco_incompleto_aos_poucos", x299 + "y", 7, 298, false, {{297, x298}}, EIO},
         // Sem falha: um byte por leitura, cada uma interrompida uma vez.
         {"eintr_e_repetido", "a\r\nb\r\nc", 1, 1000, true, {{1, "a\n"}, {1, "b\n"}, {0, "c"}}, 0},
     };

@@ -1,14 +1,22 @@
 // Roda o programa compilado num diretorio temporario e compara a saida
 // inteira, os erros e o status com o texto esperado, escrito a mao.
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -252,6 +260,10 @@ TEST_F(programa, erro_de_leitura_no_meio) {
     const std::string tres = "um\ndois\ntres\n";
     // 20000 linhas passam de um bloco de leitura e de um buffer de saida.
     const std::string muitas = linhas_numeradas(20000);
+    const std::string x298(298, 'x');
+    const std::string cr_no_limite = x298 + "\r\nfim\n";
+    const std::string cr = "abc\r\ndef\n";
+    const std::string ab_cd = "ab\ncd";
     const struct {
         const char *nome;
         const std::string &texto;
@@ -259,17 +271,23 @@ TEST_F(programa, erro_de_leitura_no_meio) {
         std::string saida;
     } casos[] = {
         {"na_primeira_leitura", tres, 0, ""},
-        {"no_meio_da_segunda_linha", tres, 6, "2 um\n"},
+        {"no_meio_da_segunda_linha", tres, 6, "2 um\n2 doi"},
         {"na_divisa_de_linhas", tres, 8, "2 um\n4 dois\n"},
-        {"no_meio_do_ultimo_byte", tres, tres.size() - 1, "2 um\n4 dois\n"},
-        {"depois_de_varios_blocos", muitas, 200000, ecos_numerados(200000 / 12)},
+        {"no_meio_do_ultimo_byte", tres, tres.size() - 1, "2 um\n4 dois\n3 tres"},
+        // O arquivo inteiro veio no primeiro read; so o segundo falha.
+        {"depois_do_fim_sem_newline", ab_cd, ab_cd.size(), "2 ab\n1 cd"},
+        // O CR esperava o byte seguinte para saber se era de um CR LF.
+        {"depois_de_um_cr", cr, 4, "3 abc\r"},
+        {"depois_de_299_bytes_com_cr", cr_no_limite, 299, "298 " + x298 + "\r"},
+        {"depois_de_varios_blocos", muitas, 200000, ecos_numerados(200000 / 12) + "7 linha 16"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         escrever_texto(c.texto);
         const resultado r =
             rodar("", entre_aspas(PROGRAMA_FALHA_LEITURA) + " " + std::to_string(c.falha_em));
-        // As linhas inteiras antes da falha ficam; a linha da falha e o relatorio, nao.
+        // Cada byte lido antes da falha e ecoado, o ultimo pedaco como no fim
+        // de um arquivo; o relatorio nao sai.
         EXPECT_EQ(r.saida, c.saida);
         EXPECT_EQ(r.erros, "estatistica: erro ao ler texto.txt: Input/output error\n");
         EXPECT_EQ(r.status, 1);
@@ -316,6 +334,99 @@ TEST_F(programa, pipe_fechado_cedo) {
         EXPECT_EQ(ler(saida), "11 linha 00000\n");
         EXPECT_EQ(ler(erros), c.erros);
         EXPECT_EQ(ler(status), std::to_string(c.status) + "\n");
+    }
+}
+
+// Roda o programa em dir com a saida padrao em par[0] e devolve o que
+// chegou no outro lado do par de sockets, mensagem por mensagem, ate o
+// programa sair. Num socket de datagramas nao ha fim de arquivo: o fim e o
+// processo ter saido e a fila estar vazia.
+struct resultado_socket {
+    std::string saida;
+    int status;
+    bool a_tempo;
+};
+
+resultado_socket rodar_no_socket(const fs::path &dir, int par[2]) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nulo = open("/dev/null", O_RDONLY);
+        const int erros = open((dir / "erros").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(dir.c_str()) != 0 || dup2(par[0], STDOUT_FILENO) < 0 ||
+            dup2(nulo, STDIN_FILENO) < 0 || dup2(erros, STDERR_FILENO) < 0) {
+            _exit(127);
+        }
+        close(par[0]);
+        close(par[1]);
+        execl(PROGRAMA, PROGRAMA, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(par[0]);
+    resultado_socket r{"", -1, false};
+    if (pid < 0) {
+        close(par[1]);
+        return r;
+    }
+    std::vector<char> buf(std::size_t{1} << 20);
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool saiu = false;
+    int s = 0;
+    while (std::chrono::steady_clock::now() < prazo) {
+        pollfd pfd{par[1], POLLIN, 0};
+        const int pronto = poll(&pfd, 1, 20);
+        const ssize_t n = pronto > 0 ? recv(par[1], buf.data(), buf.size(), MSG_DONTWAIT) : -1;
+        if (n > 0) {
+            r.saida.append(buf.data(), static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0 || saiu) {
+            r.a_tempo = true; // fim do SEQPACKET, ou fila vazia depois da saida
+            break;
+        }
+        saiu = waitpid(pid, &s, WNOHANG) == pid;
+    }
+    if (!saiu) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &s, 0);
+    }
+    close(par[1]);
+    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return r;
+}
+
+// Um socket de mensagens recusa com EMSGSIZE, inteira, uma escrita maior que
+// o seu limite de envio, que o padrao do sistema deixa abaixo do buffer de
+// saida do programa e o teste pode baixar ainda mais. Os mesmos bytes tem de
+// chegar, em mensagens menores.
+TEST_F(programa, saida_num_socket_de_mensagens) {
+    // 420 KB de eco: mais de um buffer de saida cheio.
+    escrever_texto(linhas_numeradas(30000));
+    const resultado esperado = rodar();
+    ASSERT_EQ(esperado.status, 0);
+    const struct {
+        const char *nome;
+        int tipo;
+        int limite; // SO_SNDBUF pedido; 0 = o padrao do sistema
+    } casos[] = {
+        {"seqpacket", SOCK_SEQPACKET, 0},
+        {"dgram", SOCK_DGRAM, 0},
+        {"seqpacket_limite_minimo", SOCK_SEQPACKET, 4096},
+        {"dgram_limite_minimo", SOCK_DGRAM, 4096},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        int par[2];
+        ASSERT_EQ(socketpair(AF_UNIX, c.tipo, 0, par), 0) << std::strerror(errno);
+        if (c.limite > 0) {
+            ASSERT_EQ(setsockopt(par[0], SOL_SOCKET, SO_SNDBUF, &c.limite, sizeof c.limite), 0);
+        }
+        const resultado_socket r = rodar_no_socket(dir, par);
+        EXPECT_TRUE(r.a_tempo);
+        EXPECT_EQ(ler(dir / "erros"), "");
+        EXPECT_EQ(r.status, 0);
+        // Comparado pelo tamanho antes, para que uma falha nao despeje 400 KB no log.
+        ASSERT_EQ(r.saida.size(), esperado.saida.size());
+        EXPECT_TRUE(r.saida == esperado.saida);
     }
 }
 

@@ -1,5 +1,6 @@
-# cmake --install num prefixo temporario: os dois arquivos no lugar, a man
-# page igual a do fonte, e o programa instalado rodando num texto conhecido.
+# cmake --install num prefixo temporario: o programa, a man page e os
+# documentos no lugar, a man page igual a do fonte, e o programa instalado
+# rodando num texto conhecido.
 # Uso: cmake -DBUILD=<build> -DFONTE=<fonte> -DDIR=<temporario> -P este_arquivo
 
 function(falhar)
@@ -27,6 +28,12 @@ endif()
 if(NOT EXISTS "${pagina}")
   falhar("faltou ${pagina}")
 endif()
+# A licenca vai junto com o programa.
+foreach(doc copyright changelog)
+  if(NOT EXISTS "${prefixo}/share/doc/estatistica/${doc}")
+    falhar("faltou ${prefixo}/share/doc/estatistica/${doc}")
+  endif()
+endforeach()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E compare_files "${FONTE}/man/estatistica.1" "${pagina}"
   RESULT_VARIABLE diferente)
