@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "apoio.h"
 #include "leitor.h"
 
 namespace {
@@ -30,28 +31,33 @@ int fd_com_blocos(const std::vector<std::string> &blocos) {
 struct linha_lida {
     int resultado;
     std::string texto;
-    bool operator==(const linha_lida &) const = default;
 };
 
-std::ostream &operator<<(std::ostream &os, const linha_lida &l) {
-    return os << l.resultado << " [" << testing::PrintToString(l.texto) << "]";
+// O eco que as linhas lidas dao: o resultado do leitor (tamanho menos um)
+// e o texto ate o primeiro NUL.
+std::string eco_de(const std::vector<linha_lida> &linhas) {
+    std::string eco;
+    for (const linha_lida &l : linhas) {
+        eco += std::to_string(l.resultado) + " " + l.texto.substr(0, l.texto.find('\0'));
+    }
+    return eco;
 }
 
-// Le ate o fim, como a passagem faz, guardando o que ler_linha entregou.
-std::vector<linha_lida> ler_tudo(int fd) {
-    static fluxo f;
-    iniciar_fluxo(&f, fd);
-    std::vector<linha_lida> lidas;
-    char linha[TAM_LINHA];
-    int r = 0;
-    while ((r = ler_linha(&f, linha)) >= 0) {
-        // O texto vai ate o resultado + 1, com NULs internos e tudo.
-        lidas.push_back({r, std::string(linha, static_cast<std::size_t>(r) + 1)});
-        EXPECT_EQ(linha[r + 1], '\0');
+// Le o descritor ate o fim com cada nucleo, como a passagem faz, e devolve
+// o eco de cada um.
+std::vector<std::pair<const char *, resultado_passagem>> ler_tudo(
+    const std::vector<std::string> &blocos) {
+    std::vector<std::pair<const char *, resultado_passagem>> r;
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        const int fd = fd_com_blocos(blocos);
+        static fluxo f;
+        iniciar_fluxo(&f, fd);
+        estatistica est;
+        zerar_estatistica(&est);
+        r.emplace_back(n->nome, rodar_fluxo(&f, n, &est));
+        close(fd);
     }
-    EXPECT_EQ(f.erro, 0);
-    close(fd);
-    return lidas;
+    return r;
 }
 
 struct caso_leitor {
@@ -94,6 +100,20 @@ std::vector<caso_leitor> casos_leitor() {
          {{298, std::string(298, 'x') + "\n"}}},
         {"crlf_depois_de_pedaco_cheio", {x299 + "\r", "\n"}, {{298, x299}, {0, "\n"}}},
         {"linha_atravessa_blocos", {"ab", "cd", "e\nf"}, {{5, "abcde\n"}, {0, "f"}}},
+        // Cada marca logo antes, em cima e logo depois da divisa de dois blocos.
+        {"nl_abre_o_bloco", {"abc", "\ndef\n"}, {{3, "abc\n"}, {3, "def\n"}}},
+        {"nl_fecha_o_bloco", {"abc\n", "def\n"}, {{3, "abc\n"}, {3, "def\n"}}},
+        {"nul_fecha_o_bloco", {"ab\0"s, "cd e\n"}, {{7, "ab\0cd e\n"s}}},
+        {"nul_abre_o_bloco", {"ab", "\0cd\n"s}, {{5, "ab\0cd\n"s}}},
+        {"nul_e_crlf_entre_blocos", {"a\0b\r"s, "\nc\n"}, {{3, "a\0b\n"s}, {1, "c\n"}}},
+        {"corte_na_divisa", {x299, "yz\n"}, {{298, x299}, {2, "yz\n"}}},
+        {"corte_um_antes_da_divisa", {x299 + "y", "z\n"}, {{298, x299}, {2, "yz\n"}}},
+        {"corte_um_depois_da_divisa",
+         {std::string(298, 'x'), "yz\n"},
+         {{298, std::string(298, 'x') + "y"}, {1, "z\n"}}},
+        {"corte_com_nul_antes",
+         {"\0"s + std::string(298, 'x'), "yz\n"},
+         {{298, "\0"s + std::string(298, 'x')}, {2, "yz\n"}}},
     };
 }
 
@@ -105,7 +125,10 @@ class leitor : public testing::TestWithParam<caso_leitor> {};
 
 TEST_P(leitor, entrega_cada_pedaco) {
     const caso_leitor &c = GetParam();
-    EXPECT_EQ(ler_tudo(fd_com_blocos(c.blocos)), c.esperado);
+    for (const auto &[nome, r] : ler_tudo(c.blocos)) {
+        EXPECT_EQ(r.status, 0) << nome;
+        EXPECT_EQ(r.eco, eco_de(c.esperado)) << nome;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(casos, leitor, testing::ValuesIn(casos_leitor()),
@@ -121,12 +144,19 @@ TEST(leitor_arquivo, crlf_na_fronteira_do_bloco) {
     std::string conteudo(TAM_BLOCO - 1, 'a');
     conteudo += "\r\nfim\r\n";
     ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
-    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-    std::string junto;
-    for (const linha_lida &l : ler_tudo(fd)) {
-        junto += l.texto;
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+        static fluxo f;
+        iniciar_fluxo(&f, fd);
+        estatistica est;
+        zerar_estatistica(&est);
+        const resultado_passagem r = rodar_fluxo(&f, n, &est);
+        estatistica modelo;
+        zerar_estatistica(&modelo);
+        EXPECT_EQ(r.eco, referencia(cortar(traduzir_crlf(conteudo)), &modelo)) << n->nome;
+        EXPECT_TRUE(iguais(est, modelo)) << n->nome;
     }
-    EXPECT_EQ(junto, std::string(TAM_BLOCO - 1, 'a') + "\nfim\n");
+    close(fd);
 }
 
 TEST(leitor_arquivo, erro_de_leitura_e_guardado) {
@@ -134,10 +164,9 @@ TEST(leitor_arquivo, erro_de_leitura_e_guardado) {
     ASSERT_GE(fd, 0);
     static fluxo f;
     iniciar_fluxo(&f, fd);
-    char linha[TAM_LINHA];
-    EXPECT_EQ(ler_linha(&f, linha), -1);
+    encher(&f);
     EXPECT_EQ(f.erro, EISDIR);
-    EXPECT_EQ(ler_linha(&f, linha), -1); // e continua no erro
+    EXPECT_EQ(f.fim, 0U);
     close(fd);
 }
 
@@ -201,19 +230,18 @@ TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
         {"eintr_e_repetido", "a\r\nb\r\nc", 1, 1000, true, {{1, "a\n"}, {1, "b\n"}, {0, "c"}}, 0},
     };
     for (const auto &c : casos) {
-        SCOPED_TRACE(c.nome);
-        falsa = {c.texto, c.passo, c.falha_em, c.interromper, 0, false};
-        static fluxo f;
-        iniciar_fluxo(&f, -1, ler_falso);
-        std::vector<linha_lida> lidas;
-        char linha[TAM_LINHA];
-        int r = 0;
-        while ((r = ler_linha(&f, linha)) >= 0) {
-            lidas.push_back({r, std::string(linha, static_cast<std::size_t>(r) + 1)});
+        for (const nucleo *n : nucleos_desta_cpu()) {
+            SCOPED_TRACE(std::string(c.nome) + " com " + n->nome);
+            falsa = {c.texto, c.passo, c.falha_em, c.interromper, 0, false};
+            static fluxo f;
+            iniciar_fluxo(&f, -1, ler_falso);
+            estatistica est;
+            zerar_estatistica(&est);
+            const resultado_passagem r = rodar_fluxo(&f, n, &est);
+            EXPECT_EQ(r.eco, eco_de(c.esperado));
+            EXPECT_EQ(f.erro, c.erro);
+            EXPECT_EQ(r.status, c.erro == 0 ? 0 : 1);
         }
-        EXPECT_EQ(lidas, c.esperado);
-        EXPECT_EQ(f.erro, c.erro);
-        EXPECT_EQ(ler_linha(&f, linha), -1); // e fica no fim ou no erro
     }
 }
 

@@ -12,11 +12,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "apoio.h"
 #include "leitor.h"
 #include "passagem.h"
-#include "varredura.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 std::string ler_arquivo(const char *nome) {
     std::string s;
@@ -30,33 +32,15 @@ std::string ler_arquivo(const char *nome) {
     return s;
 }
 
-// O que a passagem deve produzir, calculado pelas pecas de referencia.
-std::string referencia(const char *nome, estatistica *est) {
-    static fluxo f;
-    const int fd = open(nome, O_RDONLY);
-    iniciar_fluxo(&f, fd);
-    std::string eco;
-    char linha[TAM_LINHA];
-    int num_lidos = 0;
-    while ((num_lidos = ler_linha(&f, linha)) >= 0) {
-        ++est->num_linhas;
-        processar_linha(linha, est);
-        eco += std::to_string(num_lidos) + " " + linha;
-    }
-    close(fd);
-    calcular_media(est);
-    return eco;
-}
-
 // Roda analisar_texto com a saida padrao num arquivo e devolve o eco.
-std::string passagem(const char *nome, estatistica *est, int *status,
-                     funcao_leitura ler = nullptr) {
+std::string passagem(const char *nome, estatistica *est, int *status, funcao_leitura ler,
+                     const nucleo *n) {
     char saida[] = "/tmp/passagem_saida_XXXXXX";
     const int fd = mkstemp(saida);
     std::fflush(stdout);
     const int stdout_antes = dup(STDOUT_FILENO);
     dup2(fd, STDOUT_FILENO);
-    *status = analisar_texto(nome, est, ler);
+    *status = analisar_texto(nome, est, ler, n);
     dup2(stdout_antes, STDOUT_FILENO);
     close(stdout_antes);
     close(fd);
@@ -108,7 +92,8 @@ ssize_t ler_picado(int fd, void *buf, std::size_t n) {
     return read(fd, buf, std::min(n, tamanho(sorteio_leitura)));
 }
 
-// Roda a passagem sobre o conteudo e compara com as pecas de referencia.
+// Roda a passagem de cada nucleo sobre o conteudo, num arquivo de verdade,
+// e compara com o modelo.
 void conferir_passagem(const std::string &conteudo, funcao_leitura ler) {
     char nome[] = "/tmp/passagem_texto_XXXXXX";
     const int fd = mkstemp(nome);
@@ -116,24 +101,26 @@ void conferir_passagem(const std::string &conteudo, funcao_leitura ler) {
     close(fd);
     estatistica esperado;
     zerar_estatistica(&esperado);
-    const std::string eco_esperado = referencia(nome, &esperado);
-    estatistica est;
-    zerar_estatistica(&est);
-    int status = -1;
-    const std::string eco = passagem(nome, &est, &status, ler);
-    unlink(nome);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(eco == eco_esperado);
-    EXPECT_EQ(std::memcmp(&est, &esperado, offsetof(estatistica, tam_medio_palavras)), 0);
-    EXPECT_EQ(est.tam_maior_palavra, esperado.tam_maior_palavra);
-    EXPECT_STREQ(est.maior_palavra, esperado.maior_palavra);
-    EXPECT_EQ(std::isnan(est.tam_medio_palavras), std::isnan(esperado.tam_medio_palavras));
-    if (!std::isnan(esperado.tam_medio_palavras)) {
-        EXPECT_EQ(est.tam_medio_palavras, esperado.tam_medio_palavras);
+    const std::string eco_esperado = referencia(cortar(traduzir_crlf(conteudo)), &esperado);
+    calcular_media(&esperado);
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        SCOPED_TRACE(n->nome);
+        estatistica est;
+        zerar_estatistica(&est);
+        int status = -1;
+        const std::string eco = passagem(nome, &est, &status, ler, n);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(eco == eco_esperado);
+        EXPECT_TRUE(iguais(est, esperado));
+        EXPECT_EQ(std::isnan(est.tam_medio_palavras), std::isnan(esperado.tam_medio_palavras));
+        if (!std::isnan(esperado.tam_medio_palavras)) {
+            EXPECT_EQ(est.tam_medio_palavras, esperado.tam_medio_palavras);
+        }
     }
+    unlink(nome);
 }
 
-TEST(passagem, igual_as_pecas_de_referencia_em_arquivos_de_varios_blocos) {
+TEST(passagem, igual_ao_modelo_em_arquivos_de_varios_blocos) {
     std::mt19937 g(42);
     for (const std::size_t tamanho :
          {std::size_t{0}, std::size_t{1000}, TAM_BLOCO - 1, TAM_BLOCO + 1, 3 * TAM_BLOCO + 777}) {
@@ -144,16 +131,42 @@ TEST(passagem, igual_as_pecas_de_referencia_em_arquivos_de_varios_blocos) {
     }
 }
 
-// Depois do primeiro bloco o recorde ja nao e zero, e um bloco com mais
-// palavras recordistas espalhadas do que cabem nas janelas de exame obriga a
-// juntar janelas: nenhuma recordista pode escapar.
-TEST(passagem, recordistas_espalhadas_alem_das_janelas) {
+// Depois do primeiro bloco o recorde ja nao e zero, e cada recordista nova,
+// espalhada entre muitos brancos, tem de ser achada pelos grupos candidatos.
+TEST(passagem, recordistas_espalhadas) {
     std::string conteudo = "ab\n";
     conteudo += std::string(TAM_BLOCO, ' ');
-    for (std::size_t tam = 3; tam < 3 + 3 * MAX_JANELAS; ++tam) {
+    for (std::size_t tam = 3; tam < 60; ++tam) {
         conteudo += std::string(tam, 'p') + std::string(1000, ' ') + "\n";
     }
     conferir_passagem(conteudo, nullptr);
+}
+
+// Cada marca ('\n', CR LF, NUL, o corte de 299 bytes e uma corrida longa)
+// logo antes, em cima e logo depois das divisas que a passagem tem: a dos
+// trechos varridos de cada vez e a dos blocos lidos.
+TEST(passagem, marcas_nas_divisas_de_trecho_e_de_bloco) {
+    const std::string marcas[] = {"\n", "\r\n", "\0"s, "\0\n"s, "\r\0\n"s, "ab.\n"};
+    for (const std::size_t divisa : {TAM_TRECHO, 2 * TAM_TRECHO, TAM_BLOCO}) {
+        for (std::size_t recuo = 0; recuo < 4; ++recuo) {
+            for (const std::string &marca : marcas) {
+                // Linhas comuns ate perto da divisa, depois a marca nela.
+                std::string conteudo;
+                while (conteudo.size() + 40 < divisa - recuo) {
+                    conteudo += "uma linha comum, de palavras.\n";
+                }
+                conteudo += std::string(divisa - recuo - conteudo.size(), 'x');
+                conteudo += marca + "depois\n";
+                SCOPED_TRACE(std::to_string(divisa) + " - " + std::to_string(recuo) + " " +
+                             testing::PrintToString(marca));
+                conferir_passagem(conteudo, nullptr);
+            }
+            // Uma linha longa que e cortada bem na divisa.
+            std::string longa(divisa - recuo - MAX_PEDACO * 3, '\n');
+            longa += std::string(MAX_PEDACO * 3 + 5, 'y') + "\n";
+            conferir_passagem(longa, nullptr);
+        }
+    }
 }
 
 } // namespace

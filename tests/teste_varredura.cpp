@@ -4,40 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "leitor.h"
-#include "varredores.h"
+#include "apoio.h"
+#include "nucleos.h"
+#include "referencia.h"
 #include "varredura.h"
-#include "varredura_nucleos.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// A referencia le ate o NUL; as rapidas recebem o tamanho e devolvem onde pararam.
-std::size_t referencia(const char *linha, std::size_t /*n*/, estatistica *est) {
-    processar_linha(linha, est);
-    return std::strlen(linha);
-}
-
-std::vector<varredor> varredores() {
-    std::vector<varredor> v{{"referencia", referencia}};
-    for (const varredor &r : varredores_rapidos()) {
-        v.push_back(r);
-    }
-    return v;
-}
-
-// A linha vai num buffer com folga depois dela, cheia de bytes que mudariam a
-// contagem se fossem lidos como texto.
-std::size_t varrer(const varredor &v, const std::string &linha, estatistica *est) {
-    std::vector<char> buf(linha.begin(), linha.end());
-    buf.push_back('\0');
-    buf.resize(buf.size() + 64, 'x');
-    for (std::size_t i = linha.size() + 1; i < buf.size(); i += 3) {
-        buf[i] = ' ';
-    }
-    return v.varrer(buf.data(), linha.size(), est);
-}
 
 // O que cada campo deve ter depois de varrer as linhas num registro zerado.
 struct esperado {
@@ -98,22 +72,32 @@ void conferir(const estatistica &est, const esperado &e) {
     EXPECT_EQ(est.num_aspas, e.aspas);
     EXPECT_EQ(est.num_abr_paren, e.abre);
     EXPECT_EQ(est.num_fecha_paren, e.fecha);
-    EXPECT_EQ(est.num_linhas, 0);
 }
 
 class varredura : public testing::TestWithParam<caso_varredura> {};
 
-TEST_P(varredura, todos_os_varredores_concordam_com_o_esperado) {
+// A referencia, linha a linha, e a passagem inteira com cada nucleo, sobre
+// as linhas juntas num arquivo.
+TEST_P(varredura, referencia_e_cada_nucleo_dao_o_esperado) {
     const caso_varredura &c = GetParam();
-    for (const varredor &v : varredores()) {
-        SCOPED_TRACE(v.nome);
+    estatistica ref;
+    zerar_estatistica(&ref);
+    std::string texto;
+    for (const std::string &linha : c.linhas) {
+        processar_linha(linha.c_str(), &ref);
+        texto += linha;
+    }
+    {
+        SCOPED_TRACE("referencia");
+        conferir(ref, c.e);
+    }
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        SCOPED_TRACE(n->nome);
         estatistica est;
         zerar_estatistica(&est);
-        for (const std::string &linha : c.linhas) {
-            const std::size_t parou = varrer(v, linha, &est);
-            EXPECT_EQ(parou, std::strlen(linha.c_str()));
-        }
+        EXPECT_EQ(rodar_passagem(n, texto, &est).status, 0);
         conferir(est, c.e);
+        EXPECT_EQ(est.num_linhas, static_cast<std::int64_t>(c.linhas.size()));
     }
 }
 
@@ -128,28 +112,22 @@ TEST(varredura_grande, contagens_passam_de_32_bits) {
                                     std::int64_t{1} << 40};
     // "abc", um espaco, os nove sinais e o '\n' sozinho: 12 passos, 2 palavras, 4 bytes.
     const std::string linha = "abc .,;:!?\"()\n";
-    for (const varredor &v : varredores()) {
+    for (const nucleo *n : nucleos_desta_cpu()) {
         for (const std::int64_t k : inicios) {
-            SCOPED_TRACE(std::string(v.nome) + " a partir de " + std::to_string(k));
+            SCOPED_TRACE(std::string(n->nome) + " a partir de " + std::to_string(k));
             estatistica est;
             zerar_estatistica(&est);
-            for (std::int64_t *c :
-                 {&est.num_espacos, &est.num_pontos_finais, &est.num_virgulas,
-                  &est.num_ponto_virgulas, &est.num_dois_pontos, &est.num_exclamacoes,
-                  &est.num_interrogacoes, &est.num_aspas, &est.num_abr_paren, &est.num_fecha_paren,
-                  &est.num_caracteres, &est.num_palavras}) {
-                *c = k;
+            for (const separador &s : SEPARADORES) {
+                est.*s.campo = k;
             }
+            est.num_caracteres = k;
+            est.num_palavras = k;
             est.tam_total_palavras = (std::int64_t{1} << 24) + 1;
-            varrer(v, linha, &est);
+            rodar_passagem(n, linha, &est);
             EXPECT_EQ(est.num_caracteres, k + 12);
             EXPECT_EQ(est.num_palavras, k + 2);
-            EXPECT_EQ(est.num_espacos, k + 1);
-            for (const std::int64_t c :
-                 {est.num_pontos_finais, est.num_virgulas, est.num_ponto_virgulas,
-                  est.num_dois_pontos, est.num_exclamacoes, est.num_interrogacoes, est.num_aspas,
-                  est.num_abr_paren, est.num_fecha_paren}) {
-                EXPECT_EQ(c, k + 1);
+            for (const separador &s : SEPARADORES) {
+                EXPECT_EQ(est.*s.campo, k + 1) << s.byte;
             }
             EXPECT_EQ(est.tam_total_palavras, (std::int64_t{1} << 24) + 5);
         }
@@ -191,127 +169,110 @@ std::string linha_aleatoria(std::mt19937 &g) {
     return s;
 }
 
-TEST(varredura_aleatoria, rapidas_concordam_com_a_referencia) {
+// Arquivos de linhas aleatorias, lidos em pedacos de tamanho sorteado: cada
+// nucleo tem de dar o eco e o registro do modelo.
+TEST(varredura_aleatoria, cada_nucleo_concorda_com_o_modelo) {
     std::mt19937 g(20261222);
-    const std::vector<varredor> vs = varredores();
-    for (int arquivo = 0; arquivo < 300; ++arquivo) {
-        std::vector<estatistica> est(vs.size());
-        for (estatistica &e : est) {
-            zerar_estatistica(&e);
-        }
+    std::uniform_int_distribution<std::size_t> passo(1, 700);
+    for (int arquivo = 0; arquivo < 150; ++arquivo) {
+        std::string texto;
         for (int l = 0; l < 40; ++l) {
-            const std::string linha = linha_aleatoria(g);
-            for (std::size_t k = 0; k < vs.size(); ++k) {
-                ASSERT_EQ(varrer(vs[k], linha, &est[k]), std::strlen(linha.c_str())) << vs[k].nome;
-            }
-            for (std::size_t k = 1; k < vs.size(); ++k) {
-                ASSERT_TRUE(iguais(est[0], est[k]))
-                    << vs[k].nome << " difere na linha " << testing::PrintToString(linha);
-            }
+            texto += linha_aleatoria(g);
         }
-    }
-}
-
-// Sobre um bloco inteiro, com milhares de vetores e um resto que nao enche
-// um vetor, os contadores verticais tem de dar o mesmo que um byte por vez.
-TEST(contar_separadores, blocos_grandes_e_restos) {
-    std::mt19937 g(7);
-    std::string bloco;
-    while (bloco.size() < 100000) {
-        bloco += linha_aleatoria(g);
-    }
-    // Uma corrida longa do mesmo sinal enche cada contador de byte ate o limite.
-    bloco += std::string(20000, ',');
-    using contar = void (*)(const char *, std::size_t, estatistica *);
-    std::vector<std::pair<const char *, contar>> nucleos;
-#if defined(ESTATISTICA_X86)
-    nucleos.emplace_back("sse2", contar_separadores_sse2);
-    if (cpu_tem_avx2()) {
-        nucleos.emplace_back("avx2", contar_separadores_avx2);
-    }
-#endif
-    for (const std::size_t n : {std::size_t{0}, std::size_t{31}, std::size_t{65}, std::size_t{8161},
-                                bloco.size() - 7, bloco.size()}) {
-        estatistica esperado;
-        zerar_estatistica(&esperado);
-        contar_separadores_portatil(bloco.data(), n, &esperado);
-        for (const auto &[nome, f] : nucleos) {
+        estatistica modelo;
+        zerar_estatistica(&modelo);
+        const std::string eco = referencia(cortar(traduzir_crlf(texto)), &modelo);
+        const std::size_t p = passo(g);
+        for (const nucleo *n : nucleos_desta_cpu()) {
             estatistica est;
             zerar_estatistica(&est);
-            f(bloco.data(), n, &est);
-            EXPECT_TRUE(iguais(est, esperado)) << nome << " com " << n << " bytes";
+            const resultado_passagem r = rodar_passagem(n, texto, &est, p);
+            ASSERT_EQ(r.eco, eco) << n->nome << " no arquivo " << arquivo;
+            ASSERT_TRUE(iguais(est, modelo))
+                << n->nome << " no arquivo " << testing::PrintToString(texto);
         }
     }
 }
 
-// Um texto de varias linhas cortado em regioes de tamanhos quaisquer: a
-// continuacao tem de levar de uma regiao a outra a palavra que atravessa o
-// corte, e o resultado nao pode depender de onde os cortes caem.
-TEST(varrer_palavras, regioes_quaisquer_dao_o_mesmo_que_o_texto_inteiro) {
-    using varrer = void (*)(const char *, std::size_t, std::uint64_t, continuacao *, estatistica *);
-    std::vector<std::pair<const char *, varrer>> nucleos;
-#if defined(ESTATISTICA_X86)
-    nucleos.emplace_back("sse2", varrer_palavras_sse2);
-    if (cpu_tem_avx2()) {
-        nucleos.emplace_back("avx2", varrer_palavras_avx2);
-    }
-#endif
+// As marcas e as somas de um texto nao dependem de como ele e dividido em
+// trechos, nem do nucleo: cada um, com cortes quaisquer, tem de dar o mesmo
+// que o portatil de uma vez. Uma corrida longa atravessa varios trechos, e o
+// texto tem de tudo: '\n', CR, NUL, todos os separadores.
+TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     std::mt19937 g(99);
     std::string texto;
     while (texto.size() < 20000) {
         texto += linha_aleatoria(g);
         texto += '\n';
     }
-    texto += std::string(700, 'w'); // uma corrida que atravessa varias regioes
-    estatistica esperado;
-    zerar_estatistica(&esperado);
-    continuacao c_esperado;
-    iniciar_continuacao(&c_esperado);
-    varrer_palavras_portatil(texto.data(), texto.size(), 0, &c_esperado, &esperado);
+    texto += std::string(700, 'w');
+    texto += " fim";
+    const nucleo *portatil = &nucleos().back();
+    ASSERT_STREQ(portatil->nome, "portatil");
+    static char dados[TAM_DADOS];
+    ASSERT_LT(texto.size(), sizeof dados - FOLGA);
+    std::memcpy(dados, texto.data(), texto.size());
+    static marcas_bloco esperadas;
+    static marcas_bloco marcadas;
     std::uniform_int_distribution<std::size_t> corte(1, 200);
-    for (const auto &[nome, f] : nucleos) {
-        for (int tentativa = 0; tentativa < 20; ++tentativa) {
-            estatistica est;
-            zerar_estatistica(&est);
-            continuacao c;
-            iniciar_continuacao(&c);
-            for (std::size_t i = 0; i < texto.size();) {
-                const std::size_t n = std::min(corte(g), texto.size() - i);
-                f(texto.data() + i, n, i, &c, &est);
-                i += n;
+    for (const std::int64_t recorde : {0, 3, 40, 100, 298, 299}) {
+        std::memset(&esperadas, 0, sizeof esperadas);
+        rastro_nucleo rastro_esperado{};
+        somas_bloco somas_esperadas{};
+        portatil->varrer(dados, 0, texto.size(), recorde, &rastro_esperado, &somas_esperadas,
+                         &esperadas);
+        for (const nucleo *n : nucleos_desta_cpu()) {
+            for (int tentativa = 0; tentativa < 10; ++tentativa) {
+                SCOPED_TRACE(std::string(n->nome) + ", recorde " + std::to_string(recorde));
+                std::memset(&marcadas, 0, sizeof marcadas);
+                rastro_nucleo rastro{};
+                somas_bloco somas{};
+                for (std::size_t i = 0; i < texto.size();) {
+                    const std::size_t k = std::min(corte(g), texto.size() - i);
+                    n->varrer(dados, i, i + k, recorde, &rastro, &somas, &marcadas);
+                    i += k;
+                }
+                EXPECT_EQ(somas.separadores, somas_esperadas.separadores);
+                EXPECT_EQ(somas.inicios, somas_esperadas.inicios);
+                EXPECT_EQ(rastro.anterior, rastro_esperado.anterior);
+                EXPECT_EQ(rastro.corrida, rastro_esperado.corrida);
+                EXPECT_EQ(marcadas.com_nul, esperadas.com_nul);
+                EXPECT_EQ(marcadas.com_candidata, esperadas.com_candidata);
+                const std::size_t grupos = (texto.size() + 63) / 64;
+                for (std::size_t k = 0; k < grupos; ++k) {
+                    const marcas &a = marcadas.de[k];
+                    const marcas &b = esperadas.de[k];
+                    ASSERT_TRUE(a.nl == b.nl && a.nul == b.nul && a.separador == b.separador &&
+                                a.espaco == b.espaco && a.inicio == b.inicio &&
+                                marcadas.candidata[k] == esperadas.candidata[k])
+                        << "grupo " << k;
+                }
             }
-            EXPECT_EQ(est.num_palavras, esperado.num_palavras) << nome;
-            EXPECT_EQ(est.num_caracteres, esperado.num_caracteres) << nome;
-            EXPECT_EQ(c.anterior, c_esperado.anterior) << nome;
         }
     }
 }
 
-// O '\n' em cada bloco de 64 da janela, nas bordas dos blocos e alem do
-// limite, com '\n' depois dele que nao podem ser vistos.
-TEST(achar_nl, primeiro_nl_antes_do_limite) {
-    using achar = std::size_t (*)(const char *, std::size_t);
-    std::vector<std::pair<const char *, achar>> nucleos{{"rapida", achar_nl}};
-#if defined(ESTATISTICA_X86)
-    nucleos.emplace_back("sse2", achar_nl_sse2);
-    if (cpu_tem_avx2()) {
-        nucleos.emplace_back("avx2", achar_nl_avx2);
-    }
-#endif
-    const struct {
-        std::size_t nl, limite, esperado;
-    } casos[] = {
-        {0, 300, 0},     {1, 300, 1},     {63, 300, 63},   {64, 300, 64},   {127, 300, 127},
-        {128, 300, 128}, {255, 300, 255}, {299, 300, 299}, {299, 299, 299}, {10, 10, 10},
-        {10, 11, 10},    {319, 320, 319}, {5, 0, 0},
-    };
-    for (const auto &c : casos) {
-        std::string janela(JANELA_NL, 'x');
-        janela[c.nl] = '\n';
-        janela[JANELA_NL - 1] = '\n'; // um '\n' alem de qualquer limite menor
-        for (const auto &[nome, f] : nucleos) {
-            EXPECT_EQ(f(janela.data(), c.limite), c.esperado)
-                << nome << ": nl em " << c.nl << ", limite " << c.limite;
+// Sobre um bloco inteiro, com uma corrida do mesmo sinal longa bastante
+// para encher os contadores de byte, as somas dos vetoriais batem com as
+// do portatil, com restos que nao enchem um vetor.
+TEST(nucleos, contadores_nao_transbordam) {
+    std::string bloco(TAM_BLOCO, ',');
+    bloco.replace(1000, 20000, std::string(20000, ' '));
+    bloco[77] = '(';
+    static char dados[TAM_DADOS];
+    std::memcpy(dados, bloco.data(), bloco.size());
+    const nucleo *portatil = &nucleos().back();
+    for (const std::size_t n : {std::size_t{31}, std::size_t{65}, std::size_t{8161},
+                                bloco.size() - 7, bloco.size()}) {
+        somas_bloco esperadas{};
+        rastro_nucleo r{};
+        static marcas_bloco m;
+        portatil->varrer(dados, 0, n, 0, &r, &esperadas, &m);
+        for (const nucleo *k : nucleos_desta_cpu()) {
+            somas_bloco somas{};
+            rastro_nucleo rk{};
+            k->varrer(dados, 0, n, 0, &rk, &somas, &m);
+            EXPECT_EQ(somas.separadores, esperadas.separadores) << k->nome << " com " << n;
         }
     }
 }
