@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <iterator>
 #include <poll.h>
 #include <string>
@@ -35,9 +36,22 @@ std::string ler(const fs::path &p) {
 
 std::string entre_aspas(const fs::path &p) {
     std::string s = "'";
-    s += p.string();
+    for (const char c : p.string()) {
+        s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
     s += '\'';
     return s;
+}
+
+// A linha de comando que roda o executavel: numa compilacao cruzada, dentro do
+// emulador que o CMake recebeu (EMULADOR, vazio na build nativa), para que o
+// teste nao dependa de o sistema saber rodar binarios de outra CPU.
+std::string comando(const fs::path &executavel) {
+    std::string s;
+    for (const char *parte : std::initializer_list<const char *>{EMULADOR}) {
+        s += entre_aspas(parte) + " ";
+    }
+    return s + entre_aspas(executavel);
 }
 
 class programa : public testing::Test {
@@ -59,7 +73,7 @@ class programa : public testing::Test {
 
     // redirecao: para onde vai a saida padrao; vazio = um arquivo que o teste le.
     resultado rodar(const std::string &redirecao = "",
-                    const std::string &programa = entre_aspas(PROGRAMA)) const {
+                    const std::string &programa = comando(PROGRAMA)) const {
         const fs::path saida = dir / "saida";
         const fs::path erros = dir / "erros";
         std::string cmd = "cd " + entre_aspas(dir) + " && " + programa + " ";
@@ -285,7 +299,7 @@ TEST_F(programa, erro_de_leitura_no_meio) {
         SCOPED_TRACE(c.nome);
         escrever_texto(c.texto);
         const resultado r =
-            rodar("", entre_aspas(PROGRAMA_FALHA_LEITURA) + " " + std::to_string(c.falha_em));
+            rodar("", comando(PROGRAMA_FALHA_LEITURA) + " " + std::to_string(c.falha_em));
         // Cada byte lido antes da falha e ecoado, o ultimo pedaco como no fim
         // de um arquivo; o relatorio nao sai.
         EXPECT_EQ(r.saida, c.saida);
@@ -294,7 +308,7 @@ TEST_F(programa, erro_de_leitura_no_meio) {
     }
     // O mesmo executavel, com a falha alem do fim, e o programa normal.
     escrever_texto(tres);
-    const resultado r = rodar("", entre_aspas(PROGRAMA_FALHA_LEITURA) + " 1000");
+    const resultado r = rodar("", comando(PROGRAMA_FALHA_LEITURA) + " 1000");
     EXPECT_EQ(r.saida,
               "2 um\n4 dois\n4 tres\n" + relatorio(3, 0, 0, 0, 3, 3, "4.333333", "dois\n"));
     EXPECT_EQ(r.status, 0);
@@ -324,7 +338,7 @@ TEST_F(programa, pipe_fechado_cedo) {
         const fs::path status = dir / "status";
         // O timeout so impede que um programa preso trave o teste.
         const std::string cmd = "cd " + entre_aspas(dir) + " && timeout -s KILL 60 " +
-                                entre_aspas(PROGRAMA) + " < /dev/null 2> " + entre_aspas(erros) +
+                                comando(PROGRAMA) + " < /dev/null 2> " + entre_aspas(erros) +
                                 " | head -n 1 > " + entre_aspas(saida) +
                                 "; echo \"${PIPESTATUS[0]}\" > " + entre_aspas(status);
         const auto anterior = std::signal(SIGPIPE, c.sinal);

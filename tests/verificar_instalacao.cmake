@@ -1,7 +1,9 @@
 # cmake --install num prefixo temporario: o programa, a man page e os
 # documentos no lugar, a man page igual a do fonte, e o programa instalado
 # rodando num texto conhecido.
-# Uso: cmake -DBUILD=<build> -DFONTE=<fonte> -DDIR=<temporario> -P este_arquivo
+# Uso: cmake -DBUILD=<build> -DFONTE=<fonte> -DDIR=<temporario> [-DEMULADOR=<lista>]
+#        -P este_arquivo
+# EMULADOR: numa compilacao cruzada, o comando que roda o programa da CPU alvo.
 
 function(falhar)
   string(JOIN "" texto ${ARGN})
@@ -46,7 +48,7 @@ set(trabalho "${DIR}/trabalho")
 file(MAKE_DIRECTORY "${trabalho}")
 file(WRITE "${trabalho}/texto.txt" "Ola mundo.\n")
 execute_process(
-  COMMAND "${programa}"
+  COMMAND ${EMULADOR} "${programa}"
   WORKING_DIRECTORY "${trabalho}"
   RESULT_VARIABLE status
   OUTPUT_VARIABLE saida
