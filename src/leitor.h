@@ -8,9 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 #include "estatistica.h"
+#include "plataforma.h"
 #include "varredura.h"
 
 // Maior pedaco que o leitor entrega, sem o NUL.
@@ -23,10 +23,6 @@ constexpr std::size_t COPIA_ECO = 320;
 constexpr std::size_t FOLGA_LEITURA = COPIA_ECO > JANELA_NL ? COPIA_ECO : JANELA_NL;
 
 constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
-
-// Como o fluxo pede bytes ao sistema: read, a nao ser que um teste troque
-// por uma que falha no meio do arquivo.
-using funcao_leitura = ssize_t (*)(int fd, void *buf, std::size_t n);
 
 struct fluxo {
     int fd;
@@ -42,7 +38,7 @@ struct fluxo {
     char dados[MAX_PEDACO + TAM_BLOCO + FOLGA_LEITURA];
 };
 
-// ler nulo quer dizer read.
+// ler nulo quer dizer ler_bloco.
 void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
 // Entrega o proximo pedaco sem copia-lo: *linha aponta para dentro do bloco e

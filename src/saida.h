@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "plataforma.h"
+
 constexpr std::size_t TAM_SAIDA = std::size_t{256} * 1024;
 
 struct saida {
@@ -26,9 +28,6 @@ inline char *reservar_saida(saida *s, std::size_t n) {
     }
     return s->dados + s->usados;
 }
-
-// Escreve n bytes direto no descritor, sem buffer. Devolve 0 ou o errno.
-int escrever_tudo(int fd, const char *p, std::size_t n);
 
 // Relata a falha de escrita na saida padrao em stderr.
 void avisar_erro_escrita(int erro);
