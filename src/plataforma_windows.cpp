@@ -40,7 +40,8 @@ void fechar(int fd) {
 }
 
 static HANDLE handle_de(int fd) {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    // O runtime guarda o handle como inteiro; a conversao e a da propria API.
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); // NOLINT(performance-no-int-to-ptr)
 }
 
 // O errno de uma escrita que falhou, para a mensagem sair como nos outros
