@@ -85,6 +85,9 @@ constexpr std::size_t TAM_TRECHO = std::size_t{64} * 1024;
 static char traduzido[2 * TAM_TRECHO];
 
 int escrever_tudo(int fd, const char *p, std::size_t n) {
+    if (n == 0) {
+        return 0; // como write(2): nada a escrever nao e erro, nem numa saida fechada
+    }
     const HANDLE h = handle_de(fd);
     if (h == INVALID_HANDLE_VALUE) {
         return EBADF; // saida padrao fechada
@@ -122,23 +125,27 @@ struct identidade {
     FILE_ID_128 indice;
 };
 
-static bool identificar(HANDLE h, identidade *id) {
-    // O indice de 128 bits e o unico exato no ReFS; FAT e sistemas antigos
-    // so tem o de 64 bits.
+// O indice de 128 bits e o unico exato no ReFS; FAT e sistemas antigos so
+// tem o de 64 bits. Os dois arquivos sao comparados pela mesma forma.
+static bool identificar_128(HANDLE h, identidade *id) {
     FILE_ID_INFO info{};
-    if (GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info) != 0) {
-        id->volume = info.VolumeSerialNumber;
-        id->indice = info.FileId;
-        return true;
-    }
-    BY_HANDLE_FILE_INFORMATION antigo{};
-    if (GetFileInformationByHandle(h, &antigo) == 0) {
+    if (GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info) == 0) {
         return false;
     }
-    id->volume = antigo.dwVolumeSerialNumber;
+    id->volume = info.VolumeSerialNumber;
+    id->indice = info.FileId;
+    return true;
+}
+
+static bool identificar_64(HANDLE h, identidade *id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) == 0) {
+        return false;
+    }
+    id->volume = info.dwVolumeSerialNumber;
     id->indice = FILE_ID_128{};
-    std::memcpy(id->indice.Identifier, &antigo.nFileIndexLow, sizeof antigo.nFileIndexLow);
-    std::memcpy(id->indice.Identifier + 4, &antigo.nFileIndexHigh, sizeof antigo.nFileIndexHigh);
+    std::memcpy(id->indice.Identifier, &info.nFileIndexLow, sizeof info.nFileIndexLow);
+    std::memcpy(id->indice.Identifier + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
     return true;
 }
 
@@ -151,8 +158,11 @@ bool saida_padrao_no_arquivo(int fd) {
     identidade a{};
     identidade b{};
     if (entrada == INVALID_HANDLE_VALUE || saida == INVALID_HANDLE_VALUE ||
-        GetFileType(saida) != FILE_TYPE_DISK || !identificar(entrada, &a) ||
-        !identificar(saida, &b) || _filelengthi64(fd) <= 0) {
+        GetFileType(saida) != FILE_TYPE_DISK || _filelengthi64(fd) <= 0) {
+        return false;
+    }
+    if (!(identificar_128(entrada, &a) && identificar_128(saida, &b)) &&
+        !(identificar_64(entrada, &a) && identificar_64(saida, &b))) {
         return false;
     }
     // Um handle herdado sem nome (o wine da assim a saida que o shell abriu)

@@ -189,6 +189,13 @@ CASOS = [
     ("saida_fechada", texto(OLA_TEXTO), "fechada",
      resultado(b"", b"estatistica: erro ao escrever na saida padrao: "
                     b"Bad file descriptor\r\n", 1, OLA_TEXTO)),
+    # Sem eco, so o relatorio e escrito, e a falha e a dele.
+    ("saida_fechada_texto_vazio", texto(b""), "fechada",
+     resultado(b"", b"estatistica: erro ao escrever na saida padrao: "
+                    b"Bad file descriptor\r\n", 1, b"")),
+    ("disco_cheio_texto_vazio", texto(b""), "cheio",
+     resultado(b"", b"estatistica: erro ao escrever na saida padrao: "
+                    b"No space left on device\r\n", 1, b"")),
     ("texto_e_diretorio", lambda d: (d / "texto.txt").mkdir(), "arquivo",
      resultado(b"", b"estatistica: nao foi possivel abrir texto.txt: Is a directory\r\n", 1,
                None)),
