@@ -315,7 +315,7 @@ def main() -> int:
     ap.add_argument("wine")
     ap.add_argument("trabalho")
     ap.add_argument("--entradas", type=int, default=300)
-    ap.add_argument("--tarefas", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--tarefas", type=int, default=len(os.sched_getaffinity(0)))
     a = ap.parse_args()
 
     linux = [str(Path(a.linux).resolve())]
