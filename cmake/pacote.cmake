@@ -1,4 +1,18 @@
-# Pacote .deb: `cpack -G DEB` no diretorio de build.
+# Pacote .deb: `cpack -G DEB` no diretorio de build. No Windows, um zip.
+
+if(WIN32)
+  # estatistica-<versao>-win64.zip, com tudo dentro de uma pasta de mesmo nome.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(sufixo_windows win64)
+  else()
+    set(sufixo_windows win32)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${sufixo_windows}")
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
 
 # Quem empacota poe aqui o proprio nome e endereco (veja o README).
 set(ESTATISTICA_MANTENEDOR "os autores do estatistica <estatistica@example.org>"

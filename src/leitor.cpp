@@ -2,11 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
     f->fd = fd;
-    f->ler = ler != nullptr ? ler : read;
+    f->ler = ler != nullptr ? ler : ler_bloco;
     f->erro = 0;
     f->fim_arquivo = false;
     f->ini = 0;

@@ -11,15 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 #include "bits.h"
+#include "plataforma.h"
 #include "nucleos.h"
 #include "tamanhos.h"
-
-// Como o fluxo pede bytes ao sistema: read, a nao ser que um teste troque
-// por uma que falha no meio do arquivo.
-using funcao_leitura = ssize_t (*)(int fd, void *buf, std::size_t n);
 
 struct fluxo {
     int fd;
@@ -32,7 +28,7 @@ struct fluxo {
     alignas(BYTES_POR_MARCA) char dados[TAM_DADOS];
 };
 
-// ler nulo quer dizer read.
+// ler nulo quer dizer ler_bloco.
 void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
 // Leva a sobra (os bytes ainda nao entregues) para o inicio do buffer, com

@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "eco.h"
 #include "linhas.h"
+#include "plataforma.h"
 #include "varredura.h"
 
 namespace {
@@ -156,31 +154,24 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
 }
 
 int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler, const nucleo *n) {
-    const int fd = open(nome_arq, O_RDONLY | O_CLOEXEC);
+    const int fd = abrir_leitura(nome_arq);
     if (fd < 0) {
         std::fprintf(stderr, "estatistica: nao foi possivel abrir %s: %s\n", nome_arq,
                      std::strerror(errno));
         return 1;
     }
     // Anexar o eco ao proprio texto.txt (estatistica >> texto.txt) faria o
-    // programa ler o que acabou de escrever, sem fim, ate encher o disco. (Se
-    // o arquivo abriu no descritor 1, a saida padrao estava fechada: as
-    // escritas e que vao falhar.)
-    struct stat entrada {};
-    struct stat saida_padrao {};
-    if (fd != STDOUT_FILENO && fstat(fd, &entrada) == 0 &&
-        fstat(STDOUT_FILENO, &saida_padrao) == 0 && S_ISREG(saida_padrao.st_mode) &&
-        entrada.st_dev == saida_padrao.st_dev && entrada.st_ino == saida_padrao.st_ino &&
-        entrada.st_size > 0) {
+    // programa ler o que acabou de escrever, sem fim, ate encher o disco.
+    if (saida_padrao_no_arquivo(fd)) {
         std::fprintf(stderr, "estatistica: %s e tambem a saida padrao\n", nome_arq);
-        close(fd);
+        fechar(fd);
         return 1;
     }
     static fluxo f;
     static saida s;
     iniciar_fluxo(&f, fd, ler);
-    iniciar_saida(&s, STDOUT_FILENO);
+    iniciar_saida(&s, SAIDA_PADRAO);
     const int status = percorrer(&f, &s, n != nullptr ? n : nucleo_escolhido(), nome_arq, est);
-    close(fd);
+    fechar(fd);
     return status;
 }

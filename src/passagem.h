@@ -10,7 +10,7 @@
 // Le nome_arq inteiro, ecoando cada linha na saida padrao precedida do
 // tamanho menos um, e deixa em est as contagens e a media. Devolve 0, ou 1
 // se o arquivo nao abriu, uma leitura falhou ou a escrita falhou (a mensagem
-// ja saiu em stderr). ler e n so mudam nos testes: nulos querem dizer read
+// ja saiu em stderr). ler e n so mudam nos testes: nulos querem dizer ler_bloco
 // e o nucleo escolhido para esta CPU.
 int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler = nullptr,
                    const nucleo *n = nullptr);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "saida.h"
 #include "separadores.h"
@@ -48,7 +47,7 @@ std::size_t formatar_relatorio(const estatistica *est, char *buf) {
 int imprimir_relatorio(const estatistica *est) {
     char buf[TAM_RELATORIO];
     const std::size_t n = formatar_relatorio(est, buf);
-    const int erro = escrever_tudo(STDOUT_FILENO, buf, n);
+    const int erro = escrever_tudo(SAIDA_PADRAO, buf, n);
     if (erro != 0) {
         avisar_erro_escrita(erro);
         return 1;

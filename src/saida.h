@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "plataforma.h"
 #include "tamanhos.h"
 
 constexpr std::size_t TAM_SAIDA = std::size_t{256} * 1024;
@@ -20,9 +21,6 @@ void iniciar_saida(saida *s, int fd);
 
 // Escreve tudo o que esta no buffer. Devolve false num erro, ja relatado.
 bool descarregar_saida(saida *s);
-
-// Escreve n bytes direto no descritor, sem buffer. Devolve 0 ou o errno.
-int escrever_tudo(int fd, const char *p, std::size_t n);
 
 // Relata a falha de escrita na saida padrao em stderr.
 void avisar_erro_escrita(int erro);

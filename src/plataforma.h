@@ -1,0 +1,43 @@
+// Camada fina sobre o sistema: tudo o que o programa pede a ele para ler o
+// texto e escrever a saida passa por aqui. Ha uma implementacao por sistema,
+// plataforma_posix.cpp e plataforma_windows.cpp, e o CMake compila a certa;
+// o resto do codigo nao sabe em qual roda.
+//
+// Erros seguem o errno, para que as mensagens saiam de strerror do mesmo
+// jeito nos dois sistemas.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h> // ssize_t, que o mingw-w64 tambem define
+
+// Descritor da saida padrao.
+constexpr int SAIDA_PADRAO = 1;
+
+// Abre nome so para leitura, em modo binario: os bytes chegam como estao no
+// disco, e a regra do CR LF e a do leitor, igual em todo sistema. O
+// descritor nao passa para processos filhos. Devolve -1 com errno se nao
+// abriu.
+int abrir_leitura(const char *nome);
+
+// Le ate n bytes de fd, como read(2): devolve quantos leu, 0 no fim do
+// arquivo ou -1 com errno.
+ssize_t ler_bloco(int fd, void *buf, std::size_t n);
+
+// Como o leitor pede bytes ao sistema: ler_bloco, a nao ser que um teste
+// troque por uma que falha no meio do arquivo.
+using funcao_leitura = ssize_t (*)(int fd, void *buf, std::size_t n);
+
+void fechar(int fd);
+
+// Escreve os n bytes em fd, todos, esperando por uma saida cheia. A saida e
+// um fluxo de texto: o programa so escreve '\n' e, onde o fim de linha do
+// sistema e CR LF, cada '\n' sai como CR LF. Devolve 0 ou o errno.
+int escrever_tudo(int fd, const char *p, std::size_t n);
+
+// A saida padrao e o mesmo arquivo comum aberto em fd, e ele nao esta vazio?
+// E quando o eco iria parar no fim do proprio arquivo lido.
+bool saida_padrao_no_arquivo(int fd);
+
+// Se fd for um pipe, pede ao sistema um buffer maior para ele; so um pedido,
+// que pode ser negado, e nada onde nao ha como pedir.
+void pedir_buffer_de_pipe(int fd);
