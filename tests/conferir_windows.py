@@ -296,6 +296,17 @@ def comparar_uma(i: int, conteudo: bytes, linux, windows, trabalho: Path) -> lis
         d.mkdir(parents=True)
         (d / "texto.txt").write_bytes(conteudo)
         obtidos[lado] = rodar(programa, d, "pipe")
+        # O programa nunca sai com erro sem dizer por que; sem saida nem
+        # mensagem, quem falhou foi o wine (visto uma vez em 300, com a
+        # maquina carregada). Roda de novo, no maximo duas vezes.
+        for _ in range(2):
+            r = obtidos[lado]
+            if lado != "windows" or r.status == 0 or r.saida or r.erros:
+                break
+            print(f"  entrada {i:03d}: o wine saiu com {r.status} sem saida; de novo",
+                  file=sys.stderr)
+            (d / "texto.txt").write_bytes(conteudo)
+            obtidos[lado] = rodar(programa, d, "pipe")
     problemas = diferencas(obtidos["windows"], esperado_do_linux(obtidos["linux"], "pipe"))
     if obtidos["linux"].status != 0 or obtidos["linux"].erros:
         problemas.append(f"o Linux falhou: status {obtidos['linux'].status}")

@@ -362,6 +362,10 @@ struct resultado_socket {
 };
 
 resultado_socket rodar_no_socket(const fs::path &dir, int par[2]) {
+    // O programa, dentro do emulador numa compilacao cruzada.
+    std::vector<const char *> argv{EMULADOR};
+    argv.push_back(PROGRAMA);
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         const int nulo = open("/dev/null", O_RDONLY);
@@ -372,7 +376,7 @@ resultado_socket rodar_no_socket(const fs::path &dir, int par[2]) {
         }
         close(par[0]);
         close(par[1]);
-        execl(PROGRAMA, PROGRAMA, static_cast<char *>(nullptr));
+        execv(argv[0], const_cast<char *const *>(argv.data()));
         _exit(127);
     }
     close(par[0]);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -211,7 +212,7 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     ASSERT_STREQ(portatil->nome, "portatil");
     static char dados[TAM_DADOS];
     ASSERT_LT(texto.size(), sizeof dados - FOLGA);
-    std::memcpy(dados, texto.data(), texto.size());
+    std::copy(texto.begin(), texto.end(), dados);
     static marcas_bloco esperadas;
     static marcas_bloco marcadas;
     std::uniform_int_distribution<std::size_t> corte(1, 200);
@@ -260,7 +261,7 @@ TEST(nucleos, contadores_nao_transbordam) {
     bloco.replace(1000, 20000, std::string(20000, ' '));
     bloco[77] = '(';
     static char dados[TAM_DADOS];
-    std::memcpy(dados, bloco.data(), bloco.size());
+    std::copy(bloco.begin(), bloco.end(), dados);
     const nucleo *portatil = &nucleos().back();
     for (const std::size_t n : {std::size_t{31}, std::size_t{65}, std::size_t{8161},
                                 bloco.size() - 7, bloco.size()}) {
