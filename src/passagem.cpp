@@ -137,19 +137,19 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
         if (!cortar_linhas(f, s, &ps, est)) {
             return 1; // parar ja: nao adianta ler o resto sem poder ecoar
         }
-        if (f->erro != 0) {
-            // Tudo o que foi lido saiu no eco; o relatorio nao sai.
-            descarregar_saida(s);
-            std::fprintf(stderr, "estatistica: erro ao ler %s: %s\n", nome_arq,
-                         std::strerror(f->erro));
-            return 1;
-        }
-        if (f->fim_arquivo) {
+        if (f->erro != 0 || f->fim_arquivo) {
             break;
         }
     }
     fechar_contagens(&ps.v.somas, &ps.c, &ps.e, est);
     calcular_media(est);
+    if (f->erro != 0) {
+        // Tudo o que foi lido saiu no eco e foi contado; o relatorio nao sai.
+        descarregar_saida(s);
+        std::fprintf(stderr, "estatistica: erro ao ler %s: %s\n", nome_arq,
+                     std::strerror(f->erro));
+        return 1;
+    }
     return descarregar_saida(s) ? 0 : 1;
 }
 
