@@ -41,15 +41,20 @@ inline constexpr tabela_prefixos PREFIXOS = montar_prefixos();
 // Ecoa em destino os primeiros 'visiveis' bytes entregues do pedaco e
 // devolve o fim do eco. A copia vai em pedacos de LARGURA_ECO bytes,
 // arredondada para cima dentro da folga dos dois buffers: destino precisa de
-// MAX_ECO bytes livres, mas so o que vale fica antes do fim devolvido.
+// MAX_ECO bytes livres, mas so o que vale fica antes do fim devolvido. Os
+// primeiros 'fixos' bytes sao copiados sempre, sem desvio: quando quase toda
+// linha cabe neles, o tamanho de cada uma nao custa um desvio mal previsto.
+template <std::size_t fixos = LARGURA_ECO>
 inline char *ecoar(char *destino, const char *dados, pedaco p, std::size_t visiveis) {
+    static_assert(fixos % LARGURA_ECO == 0 && fixos <= MAX_COPIA_FIXA);
     const prefixo &pre = PREFIXOS.de[p.tam];
     std::memcpy(destino, pre.texto, TAM_PREFIXO);
     char *eco = destino + pre.tam;
     const char *origem = dados + p.ini;
-    // O primeiro pedaco sempre: quase toda linha cabe nele.
-    std::memcpy(eco, origem, LARGURA_ECO);
-    for (std::size_t i = LARGURA_ECO; i < visiveis; i += LARGURA_ECO) {
+    for (std::size_t i = 0; i < fixos; i += LARGURA_ECO) {
+        std::memcpy(eco + i, origem + i, LARGURA_ECO);
+    }
+    for (std::size_t i = fixos; i < visiveis; i += LARGURA_ECO) {
         std::memcpy(eco + i, origem + i, LARGURA_ECO);
     }
     if (p.cr != 0 && visiveis == p.tam) {

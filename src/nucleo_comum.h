@@ -18,6 +18,9 @@ struct classes_64 {
     std::uint64_t nul;
     std::uint64_t espaco;
     std::uint64_t palavra; // nao e separador (o NUL e o '\n' tambem)
+    // CR: so serve para as corridas candidatas, e um nucleo que o deixe zero
+    // so aponta candidatas demais, nunca de menos.
+    std::uint64_t cr;
 };
 
 // Os passos de erosao que acham, em 64 bits, r bits 1 seguidos: apos
@@ -86,8 +89,11 @@ template <classes_64 (*classificar)(const char *)>
     g->anterior = (segue >> (hi - 1)) & 1U;
     bool longa = false;
     if (g->procurar) {
-        // As corridas que podem conter uma palavra visivel: o NUL as corta.
-        const std::uint64_t corre = pal & ~c.nul;
+        // As corridas que podem conter uma palavra visivel: o NUL as corta,
+        // e o '\n' de um CR LF fica de fora, porque o leitor entrega um byte
+        // so no lugar dos dois. (Um CR LF partido entre dois grupos conta um
+        // byte a mais: uma candidata a toa, nunca uma a menos.)
+        const std::uint64_t corre = pal & ~c.nul & ~(c.nl & (c.cr << 1U));
         const std::uint64_t corre_segue = corre & ~c.nl;
         const std::uint64_t comecos = corre & ~((corre_segue << 1U) | (g->anterior_na_corrida << lo));
         // A corrida que vem de antes e as de dentro do grupo, sem desvios.

@@ -5,12 +5,13 @@
 namespace {
 
 [[gnu::always_inline]] inline classes_64 classificar_portatil(const char *p) {
-    classes_64 c{0, 0, 0, 0};
+    classes_64 c{0, 0, 0, 0, 0};
     for (unsigned i = 0; i < BYTES_POR_MARCA; ++i) {
         const auto b = static_cast<unsigned char>(p[i]);
         c.nl |= std::uint64_t{b == '\n'} << i;
         c.nul |= std::uint64_t{b == 0} << i;
         c.espaco |= std::uint64_t{b == ' '} << i;
+        c.cr |= std::uint64_t{b == '\r'} << i;
         c.palavra |= std::uint64_t{CLASSES[b] == PALAVRA} << i;
     }
     return c;

@@ -40,7 +40,9 @@ constexpr tabelas_nibble montar_nibbles() {
 constexpr tabelas_nibble NIBBLES = montar_nibbles();
 
 constexpr bool separadores_entre_20_e_3f() {
+    // Sem std::any_of: nenhum template da biblioteca entra num nucleo.
     for (const separador &s : SEPARADORES) { // NOLINT(readability-use-anyofallof)
+        // cppcheck-suppress useStlAlgorithm
         if (s.byte < 0x20 || s.byte > 0x3F) {
             return false;
         }
@@ -176,12 +178,13 @@ constexpr std::size_t VETORES_POR_GRUPO = BYTES_POR_MARCA / LARGURA;
 static_assert(VETORES_POR_GRUPO * LARGURA == BYTES_POR_MARCA);
 
 [[gnu::always_inline]] inline classes_64 classificar(const char *p) {
-    classes_64 m{0, 0, 0, 0};
+    classes_64 m{0, 0, 0, 0, 0};
     for (std::size_t k = 0; k < VETORES_POR_GRUPO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
         m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
         m.nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * k);
         m.espaco |= bits(iguais(x, repetir(' '))) << (LARGURA * k);
+        m.cr |= bits(iguais(x, repetir('\r'))) << (LARGURA * k);
         m.palavra |= bits(nao_separador(x)) << (LARGURA * k);
     }
     return m;

@@ -3,7 +3,9 @@
 // cada uma e define ESTATISTICA_X86 quando compila os do x86-64.
 #include "nucleos.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -38,12 +40,9 @@ const nucleo *escolher() {
         }
     }
 #endif
-    for (const nucleo &n : LISTA) {
-        if (n.roda_nesta_cpu()) {
-            return &n;
-        }
-    }
-    return &LISTA[std::size(LISTA) - 1];
+    const nucleo *n = std::find_if(std::begin(LISTA), std::end(LISTA),
+                                   [](const nucleo &k) { return k.roda_nesta_cpu(); });
+    return n != std::end(LISTA) ? n : &LISTA[std::size(LISTA) - 1];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bits.h"
 #include "eco.h"
 #include "linhas.h"
 #include "plataforma.h"
@@ -24,8 +25,9 @@ struct passagem {
 // Corrige e ecoa o pedaco em destino e devolve o fim do eco, ou nullptr se
 // a escrita falhou; se o pedaco toca um grupo candidato, procura nele a
 // maior palavra, nos bytes ja ecoados (sem o CR de um CR LF). A correcao e o
-// fim do eco vem de variaveis locais de quem corta, para ficar nos
-// registradores.
+// fim do eco vem de variaveis locais de quem corta, e o pedaco vem por
+// valor, para ficar tudo nos registradores.
+// cppcheck-suppress passedByValue
 inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com_nul,
                     bool com_candidata, correcao_linhas *c, char *destino, saida *s,
                     escondidos *e, estatistica *est) {
@@ -50,6 +52,7 @@ inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com
 // com o cursor e a correcao em copias locais, que ficam nos registradores.
 // Para no primeiro pedaco que nao e comum, ou quando o buffer de saida
 // enche, e o deixa em *sobra (tam 0 se os '\n' acabaram).
+template <std::size_t fixos>
 char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
                    correcao_linhas *c, char *destino, const char *limite, pedaco *sobra) {
     cursor_nl cu = *cursor;
@@ -60,7 +63,8 @@ char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
             *sobra = p;
             break;
         }
-        destino = ecoar(destino, dados, p, corrigir_linha(p, dados, m, false, &cl, nullptr));
+        destino =
+            ecoar<fixos>(destino, dados, p, corrigir_linha(p, dados, m, false, &cl, nullptr));
         // Linhas vazias seguidas (as marcas mostram '\n' colados) saem de
         // uma vez.
         const std::size_t bit = cu.ini % BYTES_POR_MARCA;
@@ -75,6 +79,16 @@ char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
     *cursor = cu;
     *c = cl;
     return destino;
+}
+
+// Quantos bytes copiar sempre no eco das linhas do trecho [ini, fim): uma
+// vez e meia o tamanho medio delas, para que quase todas caibam.
+std::size_t largura_tipica(const marcas_bloco *m, std::size_t ini, std::size_t fim) {
+    std::size_t linhas = 1;
+    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
+        linhas += contar_bits(m->de[k].nl);
+    }
+    return (fim - ini) * 3 / 2 / linhas;
 }
 
 // Varre os bytes novos trecho a trecho e, depois de cada trecho, corta,
@@ -98,11 +112,16 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
         }
         const bool com_nul = m->com_nul;
         const bool com_candidata = m->com_candidata;
+        const std::size_t largura = largura_tipica(m, ini, fim);
         pedaco p = ler_linha(&cursor, dados, m);
         while (destino != nullptr && p.tam > 0) {
             destino = tratar(p, dados, m, com_nul, com_candidata, &c, destino, s, &ps->e, est);
             if (destino != nullptr && !com_nul && !com_candidata && !c.depois_de_corte) {
-                destino = ecoar_comuns(&cursor, dados, m, &c, destino, limite, &p);
+                destino = largura <= 16
+                              ? ecoar_comuns<16>(&cursor, dados, m, &c, destino, limite, &p)
+                          : largura <= 32
+                              ? ecoar_comuns<32>(&cursor, dados, m, &c, destino, limite, &p)
+                              : ecoar_comuns<64>(&cursor, dados, m, &c, destino, limite, &p);
             } else {
                 p = ler_linha(&cursor, dados, m);
             }

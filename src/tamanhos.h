@@ -37,10 +37,14 @@ constexpr std::size_t MAX_SOBRA = MAX_PEDACO + BYTES_POR_MARCA - 1;
 // cima: le ate LARGURA_ECO - 1 bytes alem dela.
 constexpr std::size_t LARGURA_ECO = 16;
 
+// O eco de uma linha comum copia sempre ate este tamanho, sem olhar o dela.
+constexpr std::size_t MAX_COPIA_FIXA = 64;
+
 // Depois dos dados vem uma folga que nunca e texto, mas e lida: a varredura
 // le sempre grupos inteiros de 64 e o eco le alem da linha.
 constexpr std::size_t FOLGA = BYTES_POR_MARCA;
-static_assert(FOLGA >= LARGURA_ECO - 1, "o eco nao pode ler alem do buffer");
+static_assert(FOLGA >= LARGURA_ECO - 1 && FOLGA >= MAX_COPIA_FIXA,
+              "o eco nao pode ler alem do buffer");
 
 constexpr std::size_t TAM_DADOS = MAX_SOBRA + TAM_BLOCO + FOLGA;
 static_assert(TAM_DADOS % BYTES_POR_MARCA == 0 || FOLGA >= BYTES_POR_MARCA,
@@ -54,3 +58,4 @@ static_assert(MAX_PEDACO - 1 < 1000, "o numero do eco tem no maximo tres digitos
 // O maximo que um eco ocupa no buffer de saida, com a copia arredondada.
 constexpr std::size_t MAX_ECO =
     TAM_PREFIXO + (MAX_PEDACO + LARGURA_ECO - 1) / LARGURA_ECO * LARGURA_ECO;
+static_assert(MAX_ECO >= TAM_PREFIXO + MAX_COPIA_FIXA);
