@@ -60,7 +60,12 @@ char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
     for (;;) {
         const pedaco p = ler_linha(&cu, dados, m);
         if (p.tam == 0 || !p.com_nl || destino > limite) {
-            *sobra = p;
+            // Campo a campo: copiado inteiro, o pedaco iria para a memoria a
+            // cada linha.
+            sobra->ini = p.ini;
+            sobra->tam = p.tam;
+            sobra->cr = p.cr;
+            sobra->com_nl = p.com_nl;
             break;
         }
         destino =
