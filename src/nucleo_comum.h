@@ -42,6 +42,12 @@ static inline erosao preparar_erosao(std::int64_t r) {
     return e;
 }
 
+// a se c, senao b, sem desvio.
+static inline std::int64_t escolher(bool c, std::int64_t a, std::int64_t b) {
+    const std::int64_t m = -static_cast<std::int64_t>(c);
+    return (a & m) | (b & ~m);
+}
+
 static inline bool tem_corrida(std::uint64_t w, const erosao &e) {
     w &= e.possivel;
     // Sem std::accumulate: nenhum template da biblioteca entra num nucleo,
@@ -62,6 +68,8 @@ struct estado_grupos {
     bool procurar; // passado de 299 bytes nao ha palavra maior a procurar
     erosao ligacoes_demais;
     std::uint64_t inicios;
+    bool com_nul;
+    bool com_candidata;
 };
 
 // Um grupo de 64 bytes, dos quais valem os bytes [lo, hi). Os bytes antes de
@@ -85,7 +93,7 @@ template <classes_64 (*classificar)(const char *)>
     m.separador = (m.separador & manter) | (~c.palavra & validos);
     m.espaco = (m.espaco & manter) | (c.espaco & validos);
     m.inicio = (m.inicio & manter) | inicios;
-    mb->com_nul |= (c.nul & validos) != 0;
+    g->com_nul |= (c.nul & validos) != 0;
     g->anterior = (segue >> (hi - 1)) & 1U;
     bool longa = false;
     if (g->procurar) {
@@ -106,11 +114,13 @@ template <classes_64 (*classificar)(const char *)>
         const std::int64_t desde_inicio =
             static_cast<std::int64_t>(hi) - static_cast<std::int64_t>(bit_mais_alto(comecos));
         g->anterior_na_corrida = (corre_segue >> (hi - 1)) & 1U;
-        g->corrida = g->anterior_na_corrida != 0 ? (comecos == 0 ? g->corrida + largura : desde_inicio)
-                                                 : 0;
+        // Sem desvios: o tamanho das palavras varia demais para um desvio
+        // aqui ser bem previsto.
+        g->corrida = escolher(g->anterior_na_corrida != 0,
+                              escolher(comecos == 0, g->corrida + largura, desde_inicio), 0);
     }
-    mb->candidata[k] = static_cast<std::uint8_t>((lo != 0 ? mb->candidata[k] : 0) | longa);
-    mb->com_candidata |= longa;
+    mb->candidata[k] = static_cast<std::uint8_t>((mb->candidata[k] & (lo != 0)) | longa);
+    g->com_candidata |= longa;
 }
 
 // Varre dados[ini, fim) grupo a grupo: o primeiro e o ultimo podem ser
@@ -124,7 +134,8 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
     }
     // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
     estado_grupos g{r->anterior, r->anterior_na_corrida, r->corrida, recorde,
-                    recorde < static_cast<std::int64_t>(MAX_PEDACO), preparar_erosao(recorde), 0};
+                    recorde < static_cast<std::int64_t>(MAX_PEDACO), preparar_erosao(recorde), 0,
+                    false, false};
     std::size_t k = ini / BYTES_POR_MARCA;
     const std::size_t inteiros_ate = fim / BYTES_POR_MARCA;
     if (ini % BYTES_POR_MARCA != 0) {
@@ -144,4 +155,6 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
     r->anterior_na_corrida = g.anterior_na_corrida;
     r->corrida = g.corrida;
     s->inicios += g.inicios;
+    mb->com_nul |= g.com_nul;
+    mb->com_candidata |= g.com_candidata;
 }
