@@ -1,6 +1,6 @@
-// A passagem rapida (separadores por bloco lido, palavras por linha, eco em
-// buffer) contra a montagem mais simples possivel das pecas de referencia:
-// ler_linha, processar_linha e o eco "%d %s".
+// A passagem de verdade, com cada nucleo, lendo um arquivo de verdade, contra
+// o modelo: o texto cortado em pedacos do jeito mais direto, varrido pela
+// referencia e ecoado com "%d %s".
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
