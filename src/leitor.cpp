@@ -1,5 +1,6 @@
 #include "leitor.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -22,7 +23,9 @@ std::size_t encher(fluxo *f) {
     f->ini -= base;
     f->fim -= base;
     f->novos = f->fim;
-    static_assert(MAX_SOBRA + TAM_BLOCO <= TAM_DADOS);
+    // ler_resto ja entregou todo pedaco cheio: a sobra cabe num pedaco, e
+    // com o comeco do seu grupo, em MAX_SOBRA.
+    assert(f->fim - base <= MAX_SOBRA);
     ssize_t lidos = 0;
     do {
         lidos = f->ler(f->fd, f->dados + f->fim, TAM_BLOCO);

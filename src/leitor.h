@@ -66,8 +66,13 @@ struct cursor_nl {
 
 constexpr std::size_t SEM_PENDENTE = ~std::size_t{0};
 
+// Quem corta as linhas devolve ao fluxo onde o cursor parou.
+inline void devolver_cursor(fluxo *f, const cursor_nl *c) {
+    f->ini = c->ini;
+}
+
 // Poe o cursor no proximo byte a entregar, depois de encher, com os dados
-// varridos ate 'varridos'. Quem corta as linhas devolve cursor.ini a f->ini
+// varridos ate 'varridos'. Quem corta as linhas o devolve com devolver_cursor
 // no fim.
 cursor_nl iniciar_cursor(const fluxo *f, const marcas_bloco *m, std::size_t varridos);
 

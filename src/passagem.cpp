@@ -134,7 +134,7 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
         ini = fim;
     }
     if (f->fim > f->novos) {
-        f->ini = cursor.ini;
+        devolver_cursor(f, &cursor);
     }
     for (pedaco p = ler_resto(f); destino != nullptr && p.tam > 0; p = ler_resto(f)) {
         destino = tratar(p, dados, m, m->com_nul, m->com_candidata, &c, destino, s, &ps->e, est);

@@ -81,8 +81,8 @@ static int escrever_handle(HANDLE h, const char *p, std::size_t n) {
 
 // A saida passa por aqui aos trechos, cada '\n' ja como CR LF; no pior caso,
 // so de '\n', o trecho dobra.
-constexpr std::size_t TAM_TRECHO = std::size_t{64} * 1024;
-static char traduzido[2 * TAM_TRECHO];
+constexpr std::size_t TAM_TRADUCAO = std::size_t{64} * 1024;
+static char traduzido[2 * TAM_TRADUCAO];
 
 int escrever_tudo(int fd, const char *p, std::size_t n) {
     if (n == 0) {
@@ -93,7 +93,7 @@ int escrever_tudo(int fd, const char *p, std::size_t n) {
         return EBADF; // saida padrao fechada
     }
     while (n > 0) {
-        const std::size_t k = n < TAM_TRECHO ? n : TAM_TRECHO;
+        const std::size_t k = n < TAM_TRADUCAO ? n : TAM_TRADUCAO;
         const char *const fim = p + k;
         char *q = traduzido;
         while (p < fim) {

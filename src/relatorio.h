@@ -7,6 +7,9 @@
 
 // Cabe o relatorio inteiro com a maior palavra possivel.
 constexpr std::size_t TAM_RELATORIO = 2048;
+// Quinze linhas de texto e numero de ate 80 bytes cada, a media e a maior
+// palavra.
+static_assert(TAM_RELATORIO >= 15 * 80 + 64 + TAM_PALAVRA);
 
 // A media como o %f a imprime: seis casas, e "nan" sem sinal.
 // buf precisa de 64 bytes; devolve o tamanho escrito.

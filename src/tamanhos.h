@@ -47,7 +47,9 @@ static_assert(FOLGA >= LARGURA_ECO - 1 && FOLGA >= MAX_COPIA_FIXA,
               "o eco nao pode ler alem do buffer");
 
 constexpr std::size_t TAM_DADOS = MAX_SOBRA + TAM_BLOCO + FOLGA;
-static_assert(TAM_DADOS % BYTES_POR_MARCA == 0 || FOLGA >= BYTES_POR_MARCA,
+static_assert((MAX_SOBRA + TAM_BLOCO + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA *
+                      BYTES_POR_MARCA <=
+                  TAM_DADOS,
               "o ultimo grupo de 64 lido tem de caber no buffer");
 constexpr std::size_t NUM_MARCAS = (TAM_DADOS + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
 

@@ -239,7 +239,7 @@ def conferir_casos(linux: list[str], windows: list[str], trabalho: Path) -> list
 
 PEDACOS = [b"a", b"palavra", b"comprida" * 8, b" ", b"  ", b".", b",", b";", b":", b"!", b"?",
            b'"', b"(", b")", b"\n", b"\r\n", b"\r", b"\r\r\n", b"\0", b"\x1a", b"\t",
-           "ação".encode(), "maçã".encode(), b"\xff\xfe"]
+           b"a\xc3\xa7\xc3\xa3o", b"ma\xc3\xa7\xc3\xa3", b"\xff\xfe"]
 
 
 def prosa(g: random.Random, tamanho: int) -> bytes:

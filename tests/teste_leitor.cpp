@@ -43,18 +43,31 @@ std::string eco_de(const std::vector<linha_lida> &linhas) {
     return eco;
 }
 
-// Le o descritor ate o fim com cada nucleo, como a passagem faz, e devolve
-// o eco de cada um.
-std::vector<std::pair<const char *, resultado_passagem>> ler_tudo(
-    const std::vector<std::string> &blocos) {
-    std::vector<std::pair<const char *, resultado_passagem>> r;
+// Le os blocos ate o fim com cada nucleo, como a passagem faz: o eco de
+// cada um e se o registro bateu com o do modelo.
+struct lido {
+    const char *nucleo;
+    resultado_passagem r;
+    bool registro_do_modelo;
+};
+
+std::vector<lido> ler_tudo(const std::vector<std::string> &blocos) {
+    std::string texto;
+    for (const std::string &b : blocos) {
+        texto += b;
+    }
+    estatistica modelo;
+    zerar_estatistica(&modelo);
+    referencia(cortar(traduzir_crlf(texto)), &modelo);
+    std::vector<lido> r;
     for (const nucleo *n : nucleos_desta_cpu()) {
         const int fd = fd_com_blocos(blocos);
         static fluxo f;
         iniciar_fluxo(&f, fd);
         estatistica est;
         zerar_estatistica(&est);
-        r.emplace_back(n->nome, rodar_fluxo(&f, n, &est));
+        const resultado_passagem rp = rodar_fluxo(&f, n, &est);
+        r.push_back({n->nome, rp, iguais(est, modelo)});
         close(fd);
     }
     return r;
@@ -111,6 +124,12 @@ std::vector<caso_leitor> casos_leitor() {
         {"corte_um_depois_da_divisa",
          {std::string(298, 'x'), "yz\n"},
          {{298, std::string(298, 'x') + "y"}, {1, "z\n"}}},
+        // O NUL logo depois de um corte esconde o pedaco inteiro: nenhuma
+        // palavra nova comeca ali.
+        {"nul_logo_depois_do_corte",
+         {x299 + "\0b\n"s},
+         {{298, x299}, {2, "\0b\n"s}}},
+        {"nul_logo_depois_do_corte_no_fim", {x299 + "\0"s}, {{298, x299}, {0, "\0"s}}},
         {"corte_com_nul_antes",
          {"\0"s + std::string(298, 'x'), "yz\n"},
          {{298, "\0"s + std::string(298, 'x')}, {2, "yz\n"}}},
@@ -125,9 +144,10 @@ class leitor : public testing::TestWithParam<caso_leitor> {};
 
 TEST_P(leitor, entrega_cada_pedaco) {
     const caso_leitor &c = GetParam();
-    for (const auto &[nome, r] : ler_tudo(c.blocos)) {
-        EXPECT_EQ(r.status, 0) << nome;
-        EXPECT_EQ(r.eco, eco_de(c.esperado)) << nome;
+    for (const lido &l : ler_tudo(c.blocos)) {
+        EXPECT_EQ(l.r.status, 0) << l.nucleo;
+        EXPECT_EQ(l.r.eco, eco_de(c.esperado)) << l.nucleo;
+        EXPECT_TRUE(l.registro_do_modelo) << l.nucleo;
     }
 }
 

@@ -148,21 +148,21 @@ TEST(passagem, recordistas_espalhadas) {
 TEST(passagem, marcas_nas_divisas_de_trecho_e_de_bloco) {
     const std::string marcas[] = {"\n", "\r\n", "\0"s, "\0\n"s, "\r\0\n"s, "ab.\n"};
     for (const std::size_t divisa : {TAM_TRECHO, 2 * TAM_TRECHO, TAM_BLOCO}) {
-        for (std::size_t recuo = 0; recuo < 4; ++recuo) {
+        // A marca comeca de 3 bytes antes da divisa a 2 bytes depois dela.
+        for (std::size_t onde = divisa - 3; onde <= divisa + 2; ++onde) {
             for (const std::string &marca : marcas) {
                 // Linhas comuns ate perto da divisa, depois a marca nela.
                 std::string conteudo;
-                while (conteudo.size() + 40 < divisa - recuo) {
+                while (conteudo.size() + 40 < onde) {
                     conteudo += "uma linha comum, de palavras.\n";
                 }
-                conteudo += std::string(divisa - recuo - conteudo.size(), 'x');
+                conteudo += std::string(onde - conteudo.size(), 'x');
                 conteudo += marca + "depois\n";
-                SCOPED_TRACE(std::to_string(divisa) + " - " + std::to_string(recuo) + " " +
-                             testing::PrintToString(marca));
+                SCOPED_TRACE(std::to_string(onde) + " " + testing::PrintToString(marca));
                 conferir_passagem(conteudo, nullptr);
             }
-            // Uma linha longa que e cortada bem na divisa.
-            std::string longa(divisa - recuo - MAX_PEDACO * 3, '\n');
+            // Uma linha longa que e cortada perto da divisa.
+            std::string longa(onde - MAX_PEDACO * 3, '\n');
             longa += std::string(MAX_PEDACO * 3 + 5, 'y') + "\n";
             conferir_passagem(longa, nullptr);
         }
