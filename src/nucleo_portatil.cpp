@@ -1,166 +1,101 @@
 // O nucleo portatil: C++ puro, para qualquer CPU, de qualquer ordem de bytes
 // e com char de qualquer sinal.
 //
-// A classificacao trata 8 bytes por vez num inteiro de 64 bits: cada teste
-// liga o bit alto dos bytes que casam, sem falso positivo, e os bits altos
-// viram 8 bits da mascara, o do primeiro byte no bit 0. As somas dos
-// separadores saem das marcas que a varredura acabou de anotar: os espacos
-// pela contagem de bits da sua mascara; os outros nove, raros num texto
-// comum, um a um pela tabela de classes.
-#include <bit>
-#include <cstring>
+// Cada byte e lido sozinho, como unsigned char, e vai a uma tabela de 256
+// entradas: nada depende da ordem dos bytes dentro de um inteiro. A entrada
+// tem um bit em cada uma de quatro faixas de 16 bits ('\n', NUL, espaco e
+// byte de palavra), e 16 bytes seguidos somam suas entradas, a do byte j
+// deslocada de j bits: cada faixa da a mascara da sua classe nesses 16
+// bytes. As quatro somas de um grupo de 64, transpostas, sao as suas quatro
+// mascaras.
+//
+// As somas por separador saem das marcas que a varredura acabou de anotar:
+// os espacos pela contagem de bits da sua mascara; os outros nove, raros num
+// texto comum, um a um pela tabela de classes.
+#include <array>
 
 #include "nucleo_comum.h"
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little ||
-                  std::endian::native == std::endian::big,
-              "os 8 bytes de um inteiro vem numa de duas ordens");
+constexpr unsigned BYTES_POR_FAIXA = 16;
+constexpr unsigned FAIXA_NL = 0;
+constexpr unsigned FAIXA_NUL = 1;
+constexpr unsigned FAIXA_ESPACO = 2;
+constexpr unsigned FAIXA_PALAVRA = 3;
+static_assert(4 * BYTES_POR_FAIXA == BYTES_POR_MARCA,
+              "quatro faixas de 16 bits num inteiro, quatro pedacos de 16 bytes num grupo");
 
-constexpr std::uint64_t repetir(std::uint8_t b) {
-    return std::uint64_t{b} * 0x0101010101010101U;
-}
-
-constexpr std::uint64_t ALTOS = repetir(0x80);
-constexpr std::uint64_t BAIXOS = repetir(0x7F);
-
-constexpr std::uint64_t inverter_bytes(std::uint64_t x) {
-    x = ((x & 0x00FF00FF00FF00FFU) << 8U) | ((x >> 8U) & 0x00FF00FF00FF00FFU);
-    x = ((x & 0x0000FFFF0000FFFFU) << 16U) | ((x >> 16U) & 0x0000FFFF0000FFFFU);
-    return (x << 32U) | (x >> 32U);
-}
-
-// Os 8 bytes a partir de p num inteiro, o primeiro nos bits baixos, qualquer
-// que seja a ordem de bytes da CPU.
-inline std::uint64_t carregar(const char *p) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, p, sizeof x);
-    if constexpr (std::endian::native == std::endian::big) {
-        x = inverter_bytes(x);
-    }
-    return x;
-}
-
-// Um teste de byte: b casa quando (b | ou) == igual, isto e, quando b e igual
-// fora dos bits de ou. Com um ou dois bits em ou, um teste pega separadores
-// vizinhos na tabela ASCII, e cinco testes pegam os dez.
-struct teste_byte {
-    std::uint8_t ou;
-    std::uint8_t igual;
-};
-
-constexpr teste_byte TESTES_SEPARADOR[] = {
-    {0x09, 0x29}, // ' ' '!' '(' ')'
-    {0x02, 0x2E}, // ',' '.'
-    {0x00, 0x22}, // '"'
-    {0x01, 0x3B}, // ':' ';'
-    {0x00, 0x3F}, // '?'
-};
-
-consteval bool testes_dao_os_separadores() {
-    for (const teste_byte &t : TESTES_SEPARADOR) { // NOLINT(readability-use-anyofallof)
-        // A conta abaixo so vale para bytes ate 0x7F.
-        if (t.igual >= 0x80 || (t.igual & t.ou) != t.ou) {
-            return false;
-        }
-    }
+consteval std::array<std::uint64_t, 256> montar_faixas() {
+    std::array<std::uint64_t, 256> t{};
     for (unsigned b = 0; b < 256; ++b) {
-        bool casou = false;
-        for (const teste_byte &t : TESTES_SEPARADOR) {
-            casou |= (b | t.ou) == t.igual;
-        }
-        if (casou != e_separador(static_cast<char>(b))) {
-            return false;
-        }
+        t[b] = (std::uint64_t{b == '\n'} << (BYTES_POR_FAIXA * FAIXA_NL)) |
+               (std::uint64_t{b == 0} << (BYTES_POR_FAIXA * FAIXA_NUL)) |
+               (std::uint64_t{b == ' '} << (BYTES_POR_FAIXA * FAIXA_ESPACO)) |
+               (std::uint64_t{CLASSES[b] == PALAVRA} << (BYTES_POR_FAIXA * FAIXA_PALAVRA));
     }
-    return true;
-}
-static_assert(testes_dao_os_separadores(),
-              "os testes tem de casar exatamente os separadores da lista");
-
-// Com w = x & BAIXOS, cada byte ate 0x7F: o bit alto de cada byte do
-// resultado fica desligado so onde (w | ou) == igual. O xor da ate 0x7F e a
-// soma ate 0x7F + 0x7F, sem vai-um de um byte para o seguinte: o teste e
-// exato.
-constexpr std::uint64_t diferenca(std::uint64_t w, teste_byte t) {
-    return ((w | repetir(t.ou)) ^ repetir(t.igual)) + BAIXOS;
+    return t;
 }
 
-// O bit alto dos bytes de x abaixo de 0x80 em que a diferenca deu zero.
-constexpr std::uint64_t casaram(std::uint64_t x, std::uint64_t d) {
-    return ~(d | x) & ALTOS;
-}
+constexpr std::array<std::uint64_t, 256> FAIXAS = montar_faixas();
 
-// As classes de 8 bytes, no bit alto de cada um.
-struct classes_8 {
-    std::uint64_t nl;
-    std::uint64_t nul;
-    std::uint64_t espaco;
-    std::uint64_t palavra;
-};
-
-constexpr classes_8 classificar_8(std::uint64_t x) {
-    const std::uint64_t w = x & BAIXOS;
-    // O bit alto fica desligado onde algum teste casou.
-    std::uint64_t separador = ~std::uint64_t{0};
-    for (const teste_byte &t : TESTES_SEPARADOR) {
-        separador &= diferenca(w, t);
+// As faixas de p[0, 16): o bit j de cada faixa e a classe de p[j]. As
+// entradas nao se sobrepoem depois de deslocadas, entao somar e juntar.
+[[gnu::always_inline]] constexpr std::uint64_t faixas_16(const char *p) {
+    std::uint64_t r = 0;
+    for (unsigned j = BYTES_POR_FAIXA; j-- > 0;) {
+        r = 2 * r + FAIXAS[static_cast<unsigned char>(p[j])];
     }
-    return {casaram(x, diferenca(w, {0, '\n'})), casaram(x, diferenca(w, {0, 0})),
-            casaram(x, diferenca(w, {0, ' '})), (separador | x) & ALTOS};
+    return r;
 }
 
-// Os bits altos dos 8 bytes em 8 bits, o do byte j no bit j. Com no maximo o
-// bit alto ligado em cada byte, a multiplicacao leva o do byte j ao bit
-// 56 + j e as outras copias para baixo do bit 56 ou para alem do 63; duas
-// copias nunca caem no mesmo bit, entao nao ha vai-um.
-constexpr std::uint64_t juntar_altos(std::uint64_t altos) {
-    return (altos * 0x0002040810204081U) >> 56U;
+// Troca os campos de a nas posicoes (m << d) pelos de b nas posicoes m.
+[[gnu::always_inline]] constexpr void trocar_campos(std::uint64_t &a, std::uint64_t &b,
+                                                    unsigned d, std::uint64_t m) {
+    const std::uint64_t t = ((a >> d) ^ b) & m;
+    a ^= t << d;
+    b ^= t;
 }
 
-// Cada valor de byte em cada uma das 8 posicoes, contra a tabela de classes.
-consteval bool classes_8_conferem() {
-    for (unsigned b = 0; b < 256; ++b) {
-        std::uint64_t x = 0;
-        for (unsigned j = 0; j < 8; ++j) {
-            x |= std::uint64_t{(b + j) & 0xFFU} << (8 * j);
+[[gnu::always_inline]] constexpr classes_64 classificar_portatil(const char *p) {
+    // f[q] tem as quatro faixas dos bytes [16q, 16q + 16). Transpostos como
+    // uma matriz 4 x 4 de campos de 16 bits, f[c] passa a ter a faixa c dos
+    // quatro pedacos, na ordem: a mascara da classe c no grupo.
+    std::uint64_t f[4] = {faixas_16(p), faixas_16(p + 16), faixas_16(p + 32), faixas_16(p + 48)};
+    trocar_campos(f[0], f[1], 16, 0x0000FFFF0000FFFFU);
+    trocar_campos(f[2], f[3], 16, 0x0000FFFF0000FFFFU);
+    trocar_campos(f[0], f[2], 32, 0x00000000FFFFFFFFU);
+    trocar_campos(f[1], f[3], 32, 0x00000000FFFFFFFFU);
+    return {f[FAIXA_NL], f[FAIXA_NUL], f[FAIXA_ESPACO], f[FAIXA_PALAVRA]};
+}
+
+// Cada valor de byte em cada uma das 64 posicoes do grupo, contra a tabela
+// de classes.
+consteval bool classificacao_confere() {
+    for (unsigned inicio = 0; inicio < 256; ++inicio) {
+        char grupo[BYTES_POR_MARCA] = {};
+        for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
+            grupo[j] = static_cast<char>(static_cast<unsigned char>(inicio + j));
         }
-        const classes_8 c = classificar_8(x);
-        for (unsigned j = 0; j < 8; ++j) {
-            const unsigned v = (b + j) & 0xFFU;
-            const auto bit = [j](std::uint64_t altos) { return ((juntar_altos(altos) >> j) & 1U) != 0; };
-            if (bit(c.nl) != (v == '\n') || bit(c.nul) != (v == 0) || bit(c.espaco) != (v == ' ') ||
-                bit(c.palavra) != (CLASSES[v] == PALAVRA)) {
+        const classes_64 c = classificar_portatil(grupo);
+        for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
+            const unsigned b = (inicio + j) & 0xFFU;
+            const auto bit = [j](std::uint64_t m) { return ((m >> j) & 1U) != 0; };
+            if (bit(c.nl) != (b == '\n') || bit(c.nul) != (b == 0) || bit(c.espaco) != (b == ' ') ||
+                bit(c.palavra) != (CLASSES[b] == PALAVRA)) {
                 return false;
             }
         }
     }
     return true;
 }
-static_assert(classes_8_conferem(), "a classificacao de 8 bytes tem de dar a tabela de classes");
-
-constexpr unsigned PALAVRAS_POR_GRUPO = BYTES_POR_MARCA / 8;
-static_assert(PALAVRAS_POR_GRUPO * 8 == BYTES_POR_MARCA);
-
-[[gnu::always_inline]] inline classes_64 classificar_portatil(const char *p) {
-    classes_64 c{0, 0, 0, 0};
-    for (unsigned k = 0; k < PALAVRAS_POR_GRUPO; ++k) {
-        const classes_8 b = classificar_8(carregar(p + 8 * k));
-        const unsigned desloca = 8 * k;
-        c.nl |= juntar_altos(b.nl) << desloca;
-        c.nul |= juntar_altos(b.nul) << desloca;
-        c.espaco |= juntar_altos(b.espaco) << desloca;
-        c.palavra |= juntar_altos(b.palavra) << desloca;
-    }
-    return c;
-}
+static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela de classes");
 
 constexpr std::uint8_t ESPACO = CLASSES[static_cast<unsigned char>(' ')];
 static_assert(ESPACO != PALAVRA);
 
-// Jogos de contadores: dois sinais seguidos somam em contadores distintos e
-// nao esperam um pelo outro.
+// Jogos de contadores: sinais seguidos somam em contadores distintos e nao
+// esperam um pelo outro.
 constexpr unsigned JOGOS = 4;
 
 // As somas por separador de dados[ini, fim), das marcas que varrer_grupos
