@@ -253,6 +253,77 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     }
 }
 
+// As marcas e as somas de cada nucleo, o portatil incluido, contra a regra
+// do bloco aplicada byte a byte pela tabela de classes, sem nucleo nenhum.
+// O texto poe cada valor de byte em cada posicao do grupo de 64 (onde uma
+// mascara montada na ordem errada dos bytes erraria) e depois bytes
+// sorteados, metade deles separadores, '\n' ou NUL.
+TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
+    std::string texto;
+    for (unsigned g = 0; g < 256; ++g) {
+        for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
+            texto += static_cast<char>((g + j) & 0xFFU);
+        }
+    }
+    std::mt19937 sorteio(7);
+    const std::string frequentes = " .,;:!?\"()\n"s + '\0';
+    std::uniform_int_distribution<int> byte(0, 255);
+    while (texto.size() < 2 * 256 * BYTES_POR_MARCA + 5) {
+        const int b = byte(sorteio);
+        texto += b < 128 ? frequentes[static_cast<std::size_t>(b) % frequentes.size()]
+                         : static_cast<char>(byte(sorteio));
+    }
+    static char dados[TAM_DADOS];
+    ASSERT_LT(texto.size(), sizeof dados - FOLGA);
+    std::copy(texto.begin(), texto.end(), dados);
+
+    static marcas_bloco esperadas;
+    std::memset(&esperadas, 0, sizeof esperadas);
+    somas_bloco somas_esperadas{};
+    bool segue = false; // o byte anterior continua uma palavra
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const auto b = static_cast<unsigned char>(texto[i]);
+        const bool palavra = CLASSES[b] == PALAVRA;
+        marcas &m = esperadas.de[i / BYTES_POR_MARCA];
+        const std::uint64_t bit = std::uint64_t{1} << (i % BYTES_POR_MARCA);
+        m.nl |= b == '\n' ? bit : 0;
+        m.nul |= b == 0 ? bit : 0;
+        m.espaco |= b == ' ' ? bit : 0;
+        m.separador |= palavra ? 0 : bit;
+        m.inicio |= palavra && !segue ? bit : 0;
+        somas_esperadas.inicios += palavra && !segue;
+        if (!palavra) {
+            ++somas_esperadas.separadores[CLASSES[b]];
+        }
+        segue = palavra && b != '\n';
+    }
+
+    std::uniform_int_distribution<std::size_t> corte(1, 300);
+    static marcas_bloco marcadas;
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        SCOPED_TRACE(n->nome);
+        std::memset(&marcadas, 0, sizeof marcadas);
+        rastro_nucleo rastro{};
+        somas_bloco somas{};
+        for (std::size_t i = 0; i < texto.size();) {
+            const std::size_t k = std::min(corte(sorteio), texto.size() - i);
+            n->varrer(dados, i, i + k, 0, &rastro, &somas, &marcadas);
+            i += k;
+        }
+        EXPECT_EQ(somas.separadores, somas_esperadas.separadores);
+        EXPECT_EQ(somas.inicios, somas_esperadas.inicios);
+        for (std::size_t k = 0; k * BYTES_POR_MARCA < texto.size(); ++k) {
+            const marcas &a = marcadas.de[k];
+            const marcas &e = esperadas.de[k];
+            ASSERT_EQ(a.nl, e.nl) << "grupo " << k;
+            ASSERT_EQ(a.nul, e.nul) << "grupo " << k;
+            ASSERT_EQ(a.espaco, e.espaco) << "grupo " << k;
+            ASSERT_EQ(a.separador, e.separador) << "grupo " << k;
+            ASSERT_EQ(a.inicio, e.inicio) << "grupo " << k;
+        }
+    }
+}
+
 // Sobre um bloco inteiro, com uma corrida do mesmo sinal longa bastante
 // para encher os contadores de byte, as somas dos vetoriais batem com as
 // do portatil, com restos que nao enchem um vetor.
