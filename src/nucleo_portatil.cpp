@@ -119,8 +119,8 @@ void contar_separadores(const char *dados, std::size_t ini, std::size_t fim,
     }
     (*total)[ESPACO] += espacos;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        for (const auto &jogo : conta) {
-            (*total)[k] += jogo[k];
+        for (unsigned j = 0; j < JOGOS; ++j) {
+            (*total)[k] += conta[j][k];
         }
     }
 }

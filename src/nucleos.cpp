@@ -1,6 +1,7 @@
 // A lista dos nucleos e a escolha de um deles. E o unico lugar que sabe
 // quais arquiteturas tem nucleos proprios: o CMake compila os fontes de
-// cada uma e define ESTATISTICA_X86 quando compila os do x86-64.
+// cada uma e define ESTATISTICA_X86 quando compila os do x86-64, e
+// ESTATISTICA_NEON quando compila o do aarch64.
 #include "nucleos.h"
 
 #include <cstring>
@@ -25,6 +26,10 @@ constexpr nucleo LISTA[] = {
     {"avx2", cpu_tem_avx2, varrer_avx2},
     {"sse2", qualquer_cpu, varrer_sse2},
 #endif
+#if defined(ESTATISTICA_NEON)
+    // O NEON faz parte de todo aarch64.
+    {"neon", qualquer_cpu, varrer_neon},
+#endif
     {"portatil", qualquer_cpu, varrer_portatil},
 };
 
@@ -39,6 +44,7 @@ const nucleo *escolher() {
     }
 #endif
     for (const nucleo &n : LISTA) {
+        // cppcheck-suppress useStlAlgorithm
         if (n.roda_nesta_cpu()) {
             return &n;
         }

@@ -25,7 +25,8 @@ struct passagem {
 // a escrita falhou; se o pedaco toca um grupo candidato, procura nele a
 // maior palavra, nos bytes ja ecoados (sem o CR de um CR LF). A correcao e o
 // fim do eco vem de variaveis locais de quem corta, para ficar nos
-// registradores.
+// registradores, e o pedaco, pequeno, vai por valor pelo mesmo motivo.
+// cppcheck-suppress passedByValue
 inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com_nul,
                     bool com_candidata, correcao_linhas *c, char *destino, saida *s,
                     escondidos *e, estatistica *est) {

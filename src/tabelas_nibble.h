@@ -30,6 +30,7 @@ inline constexpr tabelas_nibble NIBBLES = montar_nibbles();
 
 consteval bool separadores_entre_20_e_3f() {
     for (const separador &s : SEPARADORES) { // NOLINT(readability-use-anyofallof)
+        // cppcheck-suppress useStlAlgorithm
         if (s.byte < 0x20 || s.byte > 0x3F) {
             return false;
         }
