@@ -253,6 +253,22 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     }
 }
 
+// A lista do programa tem os nucleos que o CMake compilou para esta
+// arquitetura, na ordem, o portatil por ultimo: uma CPU cujo nucleo ficasse
+// fora dela nao o teria testado.
+TEST(nucleos, lista_tem_os_compilados_e_o_portatil_por_ultimo) {
+    std::string nomes;
+    for (const nucleo &n : nucleos()) {
+        if (!nomes.empty()) {
+            nomes += ' ';
+        }
+        nomes += n.nome;
+    }
+    EXPECT_EQ(nomes, NUCLEOS_COMPILADOS);
+    EXPECT_STREQ(nucleos().back().nome, "portatil");
+    EXPECT_TRUE(nucleos().back().roda_nesta_cpu());
+}
+
 // As marcas e as somas de cada nucleo, o portatil incluido, contra a regra
 // do bloco aplicada byte a byte pela tabela de classes, sem nucleo nenhum.
 // O texto poe cada valor de byte em cada posicao do grupo de 64 (onde uma
