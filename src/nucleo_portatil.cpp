@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr unsigned BYTES_POR_FAIXA = 16;
+constexpr std::size_t BYTES_POR_FAIXA = 16;
 constexpr unsigned FAIXA_NL = 0;
 constexpr unsigned FAIXA_NUL = 1;
 constexpr unsigned FAIXA_ESPACO = 2;
@@ -43,7 +43,7 @@ constexpr std::array<std::uint64_t, 256> FAIXAS = montar_faixas();
 // entradas nao se sobrepoem depois de deslocadas, entao somar e juntar.
 [[gnu::always_inline]] constexpr std::uint64_t faixas_16(const char *p) {
     std::uint64_t r = 0;
-    for (unsigned j = BYTES_POR_FAIXA; j-- > 0;) {
+    for (std::size_t j = BYTES_POR_FAIXA; j-- > 0;) {
         r = 2 * r + FAIXAS[static_cast<unsigned char>(p[j])];
     }
     return r;
@@ -61,7 +61,8 @@ constexpr std::array<std::uint64_t, 256> FAIXAS = montar_faixas();
     // f[q] tem as quatro faixas dos bytes [16q, 16q + 16). Transpostos como
     // uma matriz 4 x 4 de campos de 16 bits, f[c] passa a ter a faixa c dos
     // quatro pedacos, na ordem: a mascara da classe c no grupo.
-    std::uint64_t f[4] = {faixas_16(p), faixas_16(p + 16), faixas_16(p + 32), faixas_16(p + 48)};
+    std::uint64_t f[4] = {faixas_16(p), faixas_16(p + BYTES_POR_FAIXA),
+                          faixas_16(p + 2 * BYTES_POR_FAIXA), faixas_16(p + 3 * BYTES_POR_FAIXA)};
     trocar_campos(f[0], f[1], 16, 0x0000FFFF0000FFFFU);
     trocar_campos(f[2], f[3], 16, 0x0000FFFF0000FFFFU);
     trocar_campos(f[0], f[2], 32, 0x00000000FFFFFFFFU);

@@ -284,7 +284,7 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
     std::mt19937 sorteio(7);
     const std::string frequentes = " .,;:!?\"()\n"s + '\0';
     std::uniform_int_distribution<int> byte(0, 255);
-    while (texto.size() < 2 * 256 * BYTES_POR_MARCA + 5) {
+    while (texto.size() < BYTES_POR_MARCA * 2 * 256 + 5) {
         const int b = byte(sorteio);
         texto += b < 128 ? frequentes[static_cast<std::size_t>(b) % frequentes.size()]
                          : static_cast<char>(byte(sorteio));
