@@ -95,34 +95,53 @@ static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela
 constexpr std::uint8_t ESPACO = CLASSES[static_cast<unsigned char>(' ')];
 static_assert(ESPACO != PALAVRA);
 
-// Jogos de contadores: sinais seguidos somam em contadores distintos e nao
-// esperam um pelo outro.
-constexpr unsigned JOGOS = 4;
+// As somas dos separadores, com dois jogos de contadores para os sinais:
+// sinais seguidos somam em contadores distintos e nao esperam um pelo outro.
+struct contadores {
+    std::uint64_t espacos;
+    std::uint64_t sinais[2][NUM_SEPARADORES];
+};
+
+// Soma os separadores dos bytes validos do grupo: os espacos pela contagem
+// de bits; os outros sinais, poucos num texto comum, um a um pela tabela.
+[[gnu::always_inline]] inline void contar_grupo(const char *grupo, const marcas &g,
+                                                std::uint64_t validos, contadores *c) {
+    c->espacos += contar_bits(g.espaco & validos);
+    std::uint64_t outros = g.separador & ~g.espaco & validos;
+    while (outros != 0) {
+        ++c->sinais[0][classe(grupo[zeros_a_direita(outros)])];
+        outros &= outros - 1;
+        if (outros == 0) {
+            break;
+        }
+        ++c->sinais[1][classe(grupo[zeros_a_direita(outros)])];
+        outros &= outros - 1;
+    }
+}
 
 // As somas por separador de dados[ini, fim), das marcas que varrer_grupos
 // acabou de anotar para esses bytes.
 void contar_separadores(const char *dados, std::size_t ini, std::size_t fim,
                         const marcas_bloco *m, contagem_separadores *total) {
-    std::uint64_t espacos = 0;
-    std::uint64_t conta[JOGOS][NUM_SEPARADORES] = {};
+    contadores c{};
     const std::size_t primeiro = ini / BYTES_POR_MARCA;
     const std::size_t ultimo = (fim - 1) / BYTES_POR_MARCA;
-    for (std::size_t k = primeiro; k <= ultimo; ++k) {
-        const std::size_t base = k * BYTES_POR_MARCA;
-        const std::uint64_t validos = bits_entre(k == primeiro ? ini - base : 0,
-                                                 k == ultimo ? fim - base : BYTES_POR_MARCA);
-        const marcas &g = m->de[k];
-        espacos += contar_bits(g.espaco & validos);
-        std::uint64_t outros = g.separador & ~g.espaco & validos;
-        for (unsigned j = 0; outros != 0; ++j, outros &= outros - 1) {
-            ++conta[j % JOGOS][classe(dados[base + zeros_a_direita(outros)])];
+    const std::size_t ini_no_grupo = ini - primeiro * BYTES_POR_MARCA;
+    const std::size_t fim_no_grupo = fim - ultimo * BYTES_POR_MARCA;
+    const char *grupo = dados + primeiro * BYTES_POR_MARCA;
+    if (primeiro == ultimo) {
+        contar_grupo(grupo, m->de[primeiro], bits_entre(ini_no_grupo, fim_no_grupo), &c);
+    } else {
+        contar_grupo(grupo, m->de[primeiro], bits_a_partir(ini_no_grupo), &c);
+        for (std::size_t k = primeiro + 1; k < ultimo; ++k) {
+            grupo += BYTES_POR_MARCA;
+            contar_grupo(grupo, m->de[k], ~std::uint64_t{0}, &c);
         }
+        contar_grupo(grupo + BYTES_POR_MARCA, m->de[ultimo], ~bits_a_partir(fim_no_grupo), &c);
     }
-    (*total)[ESPACO] += espacos;
+    (*total)[ESPACO] += c.espacos;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        for (unsigned j = 0; j < JOGOS; ++j) {
-            (*total)[k] += conta[j][k];
-        }
+        (*total)[k] += c.sinais[0][k] + c.sinais[1][k];
     }
 }
 
