@@ -102,20 +102,32 @@ struct contadores {
     std::uint64_t sinais[2][NUM_SEPARADORES];
 };
 
+// Quantos sinais de cada grupo se somam sem desvio; um grupo de prosa tem
+// quase sempre ate quatro.
+constexpr unsigned SINAIS_SEM_DESVIO = 4;
+
+// 1 se x nao e zero, por conta e nao por comparacao, que o compilador
+// tornaria um desvio.
+constexpr std::uint64_t nao_zero(std::uint64_t x) {
+    return (x | (0 - x)) >> 63U;
+}
+
 // Soma os separadores dos bytes validos do grupo: os espacos pela contagem
 // de bits; os outros sinais, poucos num texto comum, um a um pela tabela.
+// Um laco com uma volta por sinal erraria a previsao do seu fim quase a
+// cada grupo: os primeiros sinais vao sem desvio, e um sinal que falta soma
+// zero (a posicao dele, o bit 63 posto a mais, e um byte valido de ler).
 [[gnu::always_inline]] inline void contar_grupo(const char *grupo, const marcas &g,
                                                 std::uint64_t validos, contadores *c) {
     c->espacos += contar_bits(g.espaco & validos);
     std::uint64_t outros = g.separador & ~g.espaco & validos;
-    while (outros != 0) {
-        ++c->sinais[0][classe(grupo[zeros_a_direita(outros)])];
+    constexpr std::uint64_t bit_63 = std::uint64_t{1} << 63U;
+    for (unsigned j = 0; j < SINAIS_SEM_DESVIO; ++j) {
+        c->sinais[j % 2][classe(grupo[zeros_a_direita(outros | bit_63)])] += nao_zero(outros);
         outros &= outros - 1;
-        if (outros == 0) {
-            break;
-        }
-        ++c->sinais[1][classe(grupo[zeros_a_direita(outros)])];
-        outros &= outros - 1;
+    }
+    for (unsigned j = 0; outros != 0; ++j, outros &= outros - 1) {
+        ++c->sinais[j % 2][classe(grupo[zeros_a_direita(outros)])];
     }
 }
 
