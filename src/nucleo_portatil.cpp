@@ -1,37 +1,161 @@
-// O nucleo portatil: um byte por vez, pela tabela de classes, em qualquer
-// CPU, de qualquer ordem de bytes e com char de qualquer sinal.
+// O nucleo portatil: C++ puro, para qualquer CPU, de qualquer ordem de bytes
+// e com char de qualquer sinal.
+//
+// Cada byte e lido sozinho, como unsigned char, e vai a uma tabela de 256
+// entradas: nada depende da ordem dos bytes dentro de um inteiro. A entrada
+// tem um bit em cada uma de quatro faixas de 16 bits ('\n', NUL, espaco e
+// byte de palavra), e 16 bytes seguidos somam suas entradas, a do byte j
+// deslocada de j bits: cada faixa da a mascara da sua classe nesses 16
+// bytes. As quatro somas de um grupo de 64, transpostas, sao as suas quatro
+// mascaras.
+//
+// As somas por separador saem das marcas que a varredura acabou de anotar:
+// os espacos pela contagem de bits da sua mascara; os outros nove, raros num
+// texto comum, um a um pela tabela de classes.
+#include <array>
+
 #include "nucleo_comum.h"
 
 namespace {
 
-[[gnu::always_inline]] inline classes_64 classificar_portatil(const char *p) {
-    classes_64 c{0, 0, 0, 0, 0};
-    for (unsigned i = 0; i < BYTES_POR_MARCA; ++i) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        c.nl |= std::uint64_t{b == '\n'} << i;
-        c.nul |= std::uint64_t{b == 0} << i;
-        c.espaco |= std::uint64_t{b == ' '} << i;
-        c.cr |= std::uint64_t{b == '\r'} << i;
-        c.palavra |= std::uint64_t{CLASSES[b] == PALAVRA} << i;
+constexpr std::size_t BYTES_POR_FAIXA = 16;
+constexpr unsigned FAIXA_NL = 0;
+constexpr unsigned FAIXA_NUL = 1;
+constexpr unsigned FAIXA_ESPACO = 2;
+constexpr unsigned FAIXA_PALAVRA = 3;
+static_assert(4 * BYTES_POR_FAIXA == BYTES_POR_MARCA,
+              "quatro faixas de 16 bits num inteiro, quatro pedacos de 16 bytes num grupo");
+
+consteval std::array<std::uint64_t, 256> montar_faixas() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        t[b] = (std::uint64_t{b == '\n'} << (BYTES_POR_FAIXA * FAIXA_NL)) |
+               (std::uint64_t{b == 0} << (BYTES_POR_FAIXA * FAIXA_NUL)) |
+               (std::uint64_t{b == ' '} << (BYTES_POR_FAIXA * FAIXA_ESPACO)) |
+               (std::uint64_t{CLASSES[b] == PALAVRA} << (BYTES_POR_FAIXA * FAIXA_PALAVRA));
     }
-    return c;
+    return t;
 }
 
-void contar_separadores(const char *p, std::size_t n, contagem_separadores *total) {
-    // Quatro jogos de contadores, para que somas seguidas no mesmo contador
-    // nao esperem umas pelas outras.
-    std::uint64_t conta[4][NUM_SEPARADORES + 1] = {};
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (std::size_t j = 0; j < 4; ++j) {
-            ++conta[j][classe(p[i + j])];
+constexpr std::array<std::uint64_t, 256> FAIXAS = montar_faixas();
+
+// As faixas de p[0, 16): o bit j de cada faixa e a classe de p[j]. As
+// entradas nao se sobrepoem depois de deslocadas, entao somar e juntar.
+[[gnu::always_inline]] constexpr std::uint64_t faixas_16(const char *p) {
+    std::uint64_t r = 0;
+    for (std::size_t j = BYTES_POR_FAIXA; j-- > 0;) {
+        r = 2 * r + FAIXAS[static_cast<unsigned char>(p[j])];
+    }
+    return r;
+}
+
+// Troca os campos de a nas posicoes (m << d) pelos de b nas posicoes m.
+[[gnu::always_inline]] constexpr void trocar_campos(std::uint64_t &a, std::uint64_t &b,
+                                                    unsigned d, std::uint64_t m) {
+    const std::uint64_t t = ((a >> d) ^ b) & m;
+    a ^= t << d;
+    b ^= t;
+}
+
+[[gnu::always_inline]] constexpr classes_64 classificar_portatil(const char *p) {
+    // f[q] tem as quatro faixas dos bytes [16q, 16q + 16). Transpostos como
+    // uma matriz 4 x 4 de campos de 16 bits, f[c] passa a ter a faixa c dos
+    // quatro pedacos, na ordem: a mascara da classe c no grupo.
+    std::uint64_t f[4] = {faixas_16(p), faixas_16(p + BYTES_POR_FAIXA),
+                          faixas_16(p + 2 * BYTES_POR_FAIXA), faixas_16(p + 3 * BYTES_POR_FAIXA)};
+    trocar_campos(f[0], f[1], 16, 0x0000FFFF0000FFFFU);
+    trocar_campos(f[2], f[3], 16, 0x0000FFFF0000FFFFU);
+    trocar_campos(f[0], f[2], 32, 0x00000000FFFFFFFFU);
+    trocar_campos(f[1], f[3], 32, 0x00000000FFFFFFFFU);
+    // Sem a faixa do CR, que nao cabe: so mais grupos candidatos num texto
+    // com CR LF.
+    return {f[FAIXA_NL], f[FAIXA_NUL], f[FAIXA_ESPACO], f[FAIXA_PALAVRA], 0};
+}
+
+// Cada valor de byte em cada uma das 64 posicoes do grupo, contra a tabela
+// de classes.
+consteval bool classificacao_confere() {
+    for (unsigned inicio = 0; inicio < 256; ++inicio) {
+        char grupo[BYTES_POR_MARCA] = {};
+        for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
+            grupo[j] = static_cast<char>(static_cast<unsigned char>(inicio + j));
+        }
+        const classes_64 c = classificar_portatil(grupo);
+        for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
+            const unsigned b = (inicio + j) & 0xFFU;
+            const auto bit = [j](std::uint64_t m) { return ((m >> j) & 1U) != 0; };
+            if (bit(c.nl) != (b == '\n') || bit(c.nul) != (b == 0) || bit(c.espaco) != (b == ' ') ||
+                bit(c.palavra) != (CLASSES[b] == PALAVRA)) {
+                return false;
+            }
         }
     }
-    for (; i < n; ++i) {
-        ++conta[0][classe(p[i])];
+    return true;
+}
+static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela de classes");
+
+constexpr std::uint8_t ESPACO = CLASSES[static_cast<unsigned char>(' ')];
+static_assert(ESPACO != PALAVRA);
+
+// As somas dos separadores, com dois jogos de contadores para os sinais:
+// sinais seguidos somam em contadores distintos e nao esperam um pelo outro.
+struct contadores {
+    std::uint64_t espacos;
+    std::uint64_t sinais[2][NUM_SEPARADORES];
+};
+
+// Quantos sinais de cada grupo se somam sem desvio; um grupo de prosa tem
+// quase sempre ate quatro.
+constexpr unsigned SINAIS_SEM_DESVIO = 4;
+
+// 1 se x nao e zero, por conta e nao por comparacao, que o compilador
+// tornaria um desvio.
+constexpr std::uint64_t nao_zero(std::uint64_t x) {
+    return (x | (0 - x)) >> 63U;
+}
+
+// Soma os separadores dos bytes validos do grupo: os espacos pela contagem
+// de bits; os outros sinais, poucos num texto comum, um a um pela tabela.
+// Um laco com uma volta por sinal erraria a previsao do seu fim quase a
+// cada grupo: os primeiros sinais vao sem desvio, e um sinal que falta soma
+// zero (a posicao dele, o bit 63 posto a mais, e um byte valido de ler).
+[[gnu::always_inline]] inline void contar_grupo(const char *grupo, const marcas &g,
+                                                std::uint64_t validos, contadores *c) {
+    c->espacos += contar_bits(g.espaco & validos);
+    std::uint64_t outros = g.separador & ~g.espaco & validos;
+    constexpr std::uint64_t bit_63 = std::uint64_t{1} << 63U;
+    for (unsigned j = 0; j < SINAIS_SEM_DESVIO; ++j) {
+        c->sinais[j % 2][classe(grupo[zeros_a_direita(outros | bit_63)])] += nao_zero(outros);
+        outros &= outros - 1;
     }
+    for (unsigned j = 0; outros != 0; ++j, outros &= outros - 1) {
+        ++c->sinais[j % 2][classe(grupo[zeros_a_direita(outros)])];
+    }
+}
+
+// As somas por separador de dados[ini, fim), das marcas que varrer_grupos
+// acabou de anotar para esses bytes.
+void contar_separadores(const char *dados, std::size_t ini, std::size_t fim,
+                        const marcas_bloco *m, contagem_separadores *total) {
+    contadores c{};
+    const std::size_t primeiro = ini / BYTES_POR_MARCA;
+    const std::size_t ultimo = (fim - 1) / BYTES_POR_MARCA;
+    const std::size_t ini_no_grupo = ini - primeiro * BYTES_POR_MARCA;
+    const std::size_t fim_no_grupo = fim - ultimo * BYTES_POR_MARCA;
+    const char *grupo = dados + primeiro * BYTES_POR_MARCA;
+    if (primeiro == ultimo) {
+        contar_grupo(grupo, m->de[primeiro], bits_entre(ini_no_grupo, fim_no_grupo), &c);
+    } else {
+        contar_grupo(grupo, m->de[primeiro], bits_a_partir(ini_no_grupo), &c);
+        for (std::size_t k = primeiro + 1; k < ultimo; ++k) {
+            grupo += BYTES_POR_MARCA;
+            contar_grupo(grupo, m->de[k], ~std::uint64_t{0}, &c);
+        }
+        contar_grupo(grupo + BYTES_POR_MARCA, m->de[ultimo], ~bits_a_partir(fim_no_grupo), &c);
+    }
+    (*total)[ESPACO] += c.espacos;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        (*total)[k] += conta[0][k] + conta[1][k] + conta[2][k] + conta[3][k];
+        (*total)[k] += c.sinais[0][k] + c.sinais[1][k];
     }
 }
 
@@ -39,8 +163,9 @@ void contar_separadores(const char *p, std::size_t n, contagem_separadores *tota
 
 void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                      rastro_nucleo *r, somas_bloco *s, marcas_bloco *m) {
-    if (ini < fim) {
-        contar_separadores(dados + ini, fim - ini, &s->separadores);
+    if (ini >= fim) {
+        return;
     }
     varrer_grupos<classificar_portatil>(dados, ini, fim, recorde, r, s, m);
+    contar_separadores(dados, ini, fim, m, &s->separadores);
 }

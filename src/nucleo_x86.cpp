@@ -12,55 +12,13 @@
 #include <immintrin.h>
 
 #include "nucleo_comum.h"
+#include "tabelas_nibble.h"
 
 #define JUNTAR_(nome, sufixo) nome##_##sufixo
 #define JUNTAR(nome, sufixo) JUNTAR_(nome, sufixo)
 #define NOME(nome) JUNTAR(nome, SUFIXO)
 
 namespace {
-
-// Todos os separadores estao entre 0x20 e 0x3F: o nibble alto diz a linha
-// da tabela ASCII (bit 1 para 0x2_, bit 2 para 0x3_) e o baixo diz quais
-// colunas dela sao separadores. As duas tabelas saem da lista.
-struct tabelas_nibble {
-    char baixo[16];
-    char alto[16];
-};
-
-constexpr tabelas_nibble montar_nibbles() {
-    tabelas_nibble t{};
-    for (const separador &s : SEPARADORES) {
-        const auto b = static_cast<unsigned char>(s.byte);
-        t.baixo[b & 0xFU] = static_cast<char>(t.baixo[b & 0xFU] | (1 << ((b >> 4U) - 2)));
-        t.alto[b >> 4U] = static_cast<char>(1 << ((b >> 4U) - 2));
-    }
-    return t;
-}
-
-constexpr tabelas_nibble NIBBLES = montar_nibbles();
-
-constexpr bool separadores_entre_20_e_3f() {
-    // Sem std::any_of: nenhum template da biblioteca entra num nucleo.
-    for (const separador &s : SEPARADORES) { // NOLINT(readability-use-anyofallof)
-        // cppcheck-suppress useStlAlgorithm
-        if (s.byte < 0x20 || s.byte > 0x3F) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(separadores_entre_20_e_3f(), "a consulta por nibble so ve as linhas 0x2_ e 0x3_");
-
-constexpr bool nibbles_dao_as_classes() {
-    for (unsigned b = 0; b < 256; ++b) {
-        const bool pela_tabela = (NIBBLES.baixo[b & 0xFU] & NIBBLES.alto[b >> 4U]) != 0;
-        if (pela_tabela != e_separador(static_cast<char>(b))) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(nibbles_dao_as_classes(), "as tabelas de nibble tem de dar as classes da lista");
 
 // Os contadores vao em pares, um separador em cada nibble.
 static_assert(NUM_SEPARADORES % 2 == 0);

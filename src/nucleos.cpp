@@ -1,11 +1,10 @@
 // A lista dos nucleos e a escolha de um deles. E o unico lugar que sabe
 // quais arquiteturas tem nucleos proprios: o CMake compila os fontes de
-// cada uma e define ESTATISTICA_X86 quando compila os do x86-64.
+// cada uma e define ESTATISTICA_X86 quando compila os do x86-64, e
+// ESTATISTICA_NEON quando compila o do aarch64.
 #include "nucleos.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -27,6 +26,10 @@ constexpr nucleo LISTA[] = {
     {"avx2", cpu_tem_avx2, varrer_avx2},
     {"sse2", qualquer_cpu, varrer_sse2},
 #endif
+#if defined(ESTATISTICA_NEON)
+    // O NEON faz parte de todo aarch64.
+    {"neon", qualquer_cpu, varrer_neon},
+#endif
     {"portatil", qualquer_cpu, varrer_portatil},
 };
 
@@ -40,9 +43,13 @@ const nucleo *escolher() {
         }
     }
 #endif
-    const nucleo *n = std::find_if(std::begin(LISTA), std::end(LISTA),
-                                   [](const nucleo &k) { return k.roda_nesta_cpu(); });
-    return n != std::end(LISTA) ? n : &LISTA[std::size(LISTA) - 1];
+    for (const nucleo &n : LISTA) {
+        // cppcheck-suppress useStlAlgorithm
+        if (n.roda_nesta_cpu()) {
+            return &n;
+        }
+    }
+    return &LISTA[std::size(LISTA) - 1];
 }
 
 } // namespace

@@ -72,6 +72,8 @@ void varrer_sse2(const char *dados, std::size_t ini, std::size_t fim, std::int64
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 void varrer_avx2(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
+void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
+                 rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 
 struct nucleo {
     const char *nome;

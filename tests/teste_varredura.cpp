@@ -195,6 +195,17 @@ TEST(varredura_aleatoria, cada_nucleo_concorda_com_o_modelo) {
     }
 }
 
+// O grupo k de texto tem um '\n' logo depois de um CR?
+bool tem_crlf(const std::string &texto, std::size_t k) {
+    for (std::size_t i = std::max<std::size_t>(k * 64, 1); i < std::min(texto.size(), k * 64 + 64);
+         ++i) {
+        if (texto[i] == '\n' && texto[i - 1] == '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // As marcas e as somas de um texto nao dependem de como ele e dividido em
 // trechos, nem do nucleo: cada um, com cortes quaisquer, tem de dar o mesmo
 // que o portatil de uma vez. Uma corrida longa atravessa varios trechos, e o
@@ -238,17 +249,111 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
                 EXPECT_EQ(rastro.anterior, rastro_esperado.anterior);
                 EXPECT_EQ(rastro.corrida, rastro_esperado.corrida);
                 EXPECT_EQ(marcadas.com_nul, esperadas.com_nul);
-                EXPECT_EQ(marcadas.com_candidata, esperadas.com_candidata);
+                // O portatil nao ve os CRs: num grupo com CR LF ele pode
+                // apontar candidata onde um nucleo que os ve nao aponta, nunca
+                // o contrario. Fora deles, tudo igual.
+                EXPECT_LE(marcadas.com_candidata, esperadas.com_candidata);
                 const std::size_t grupos = (texto.size() + 63) / 64;
                 for (std::size_t k = 0; k < grupos; ++k) {
                     const marcas &a = marcadas.de[k];
                     const marcas &b = esperadas.de[k];
                     ASSERT_TRUE(a.nl == b.nl && a.nul == b.nul && a.separador == b.separador &&
-                                a.espaco == b.espaco && a.inicio == b.inicio &&
-                                marcadas.candidata[k] == esperadas.candidata[k])
+                                a.espaco == b.espaco && a.inicio == b.inicio)
                         << "grupo " << k;
+                    if (tem_crlf(texto, k)) {
+                        ASSERT_LE(marcadas.candidata[k], esperadas.candidata[k]) << "grupo " << k;
+                    } else {
+                        ASSERT_EQ(marcadas.candidata[k], esperadas.candidata[k]) << "grupo " << k;
+                    }
                 }
             }
+        }
+    }
+}
+
+// A lista do programa tem os nucleos que o CMake compilou para esta
+// arquitetura, na ordem, o portatil por ultimo: uma CPU cujo nucleo ficasse
+// fora dela nao o teria testado.
+TEST(nucleos, lista_tem_os_compilados_e_o_portatil_por_ultimo) {
+    std::string nomes;
+    for (const nucleo &n : nucleos()) {
+        if (!nomes.empty()) {
+            nomes += ' ';
+        }
+        nomes += n.nome;
+    }
+    EXPECT_EQ(nomes, NUCLEOS_COMPILADOS);
+    EXPECT_STREQ(nucleos().back().nome, "portatil");
+    EXPECT_TRUE(nucleos().back().roda_nesta_cpu());
+}
+
+// As marcas e as somas de cada nucleo, o portatil incluido, contra a regra
+// do bloco aplicada byte a byte pela tabela de classes, sem nucleo nenhum.
+// O texto poe cada valor de byte em cada posicao do grupo de 64 (onde uma
+// mascara montada na ordem errada dos bytes erraria) e depois bytes
+// sorteados, metade deles separadores, '\n' ou NUL.
+TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
+    std::string texto;
+    for (unsigned g = 0; g < 256; ++g) {
+        for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
+            texto += static_cast<char>((g + j) & 0xFFU);
+        }
+    }
+    std::mt19937 sorteio(7);
+    const std::string frequentes = " .,;:!?\"()\n"s + '\0';
+    std::uniform_int_distribution<int> byte(0, 255);
+    while (texto.size() < BYTES_POR_MARCA * 2 * 256 + 5) {
+        const int b = byte(sorteio);
+        texto += b < 128 ? frequentes[static_cast<std::size_t>(b) % frequentes.size()]
+                         : static_cast<char>(byte(sorteio));
+    }
+    static char dados[TAM_DADOS];
+    ASSERT_LT(texto.size(), sizeof dados - FOLGA);
+    std::copy(texto.begin(), texto.end(), dados);
+
+    static marcas_bloco esperadas;
+    std::memset(&esperadas, 0, sizeof esperadas);
+    somas_bloco somas_esperadas{};
+    bool segue = false; // o byte anterior continua uma palavra
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const auto b = static_cast<unsigned char>(texto[i]);
+        const bool palavra = CLASSES[b] == PALAVRA;
+        marcas &m = esperadas.de[i / BYTES_POR_MARCA];
+        const std::uint64_t bit = std::uint64_t{1} << (i % BYTES_POR_MARCA);
+        m.nl |= b == '\n' ? bit : 0;
+        m.nul |= b == 0 ? bit : 0;
+        m.espaco |= b == ' ' ? bit : 0;
+        m.separador |= palavra ? 0 : bit;
+        m.inicio |= palavra && !segue ? bit : 0;
+        somas_esperadas.inicios += palavra && !segue;
+        if (!palavra) {
+            ++somas_esperadas.separadores[CLASSES[b]];
+        }
+        segue = palavra && b != '\n';
+    }
+
+    std::uniform_int_distribution<std::size_t> corte(1, 300);
+    static marcas_bloco marcadas;
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        SCOPED_TRACE(n->nome);
+        std::memset(&marcadas, 0, sizeof marcadas);
+        rastro_nucleo rastro{};
+        somas_bloco somas{};
+        for (std::size_t i = 0; i < texto.size();) {
+            const std::size_t k = std::min(corte(sorteio), texto.size() - i);
+            n->varrer(dados, i, i + k, 0, &rastro, &somas, &marcadas);
+            i += k;
+        }
+        EXPECT_EQ(somas.separadores, somas_esperadas.separadores);
+        EXPECT_EQ(somas.inicios, somas_esperadas.inicios);
+        for (std::size_t k = 0; k * BYTES_POR_MARCA < texto.size(); ++k) {
+            const marcas &a = marcadas.de[k];
+            const marcas &e = esperadas.de[k];
+            ASSERT_EQ(a.nl, e.nl) << "grupo " << k;
+            ASSERT_EQ(a.nul, e.nul) << "grupo " << k;
+            ASSERT_EQ(a.espaco, e.espaco) << "grupo " << k;
+            ASSERT_EQ(a.separador, e.separador) << "grupo " << k;
+            ASSERT_EQ(a.inicio, e.inicio) << "grupo " << k;
         }
     }
 }
