@@ -34,9 +34,9 @@ std::size_t descontar_escondidos(const char *dados, const marcas_bloco *m, std::
         const std::uint64_t trecho = bits_no_grupo(k, nul, fim);
         e->inicios += contar_bits(m->de[k].inicio & trecho);
         const std::uint64_t espacos = m->de[k].espaco & trecho;
-        e->separadores[0] += contar_bits(espacos);
+        e->separadores.de[0] += contar_bits(espacos);
         for (std::uint64_t sep = m->de[k].separador & trecho & ~espacos; sep != 0; sep &= sep - 1) {
-            ++e->separadores[classe(dados[k * BYTES_POR_MARCA + zeros_a_direita(sep)])];
+            ++e->separadores.de[classe(dados[k * BYTES_POR_MARCA + zeros_a_direita(sep)])];
         }
     }
     return nul;
@@ -62,7 +62,7 @@ void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const esco
     est->num_linhas += static_cast<std::int64_t>(c->linhas);
     std::uint64_t separadores = 0;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        const std::uint64_t vistos = s->separadores[k] - e->separadores[k];
+        const std::uint64_t vistos = s->separadores.de[k] - e->separadores.de[k];
         est->*SEPARADORES[k].campo += static_cast<std::int64_t>(vistos);
         separadores += vistos;
     }

@@ -120,14 +120,14 @@ void contar_separadores(const char *p, std::size_t n, contagem_separadores *tota
         }
         i += vetores * LARGURA;
         for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-            (*total)[k] += vaddlvq_u8(conta[k]);
+            total->de[k] += vaddlvq_u8(conta[k]);
         }
     }
     // O resto que nao enche um vetor, pela tabela.
     for (; i < n; ++i) {
         const std::uint8_t k = classe(p[i]);
         if (k != PALAVRA) {
-            ++(*total)[k];
+            ++total->de[k];
         }
     }
 }

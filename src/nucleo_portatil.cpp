@@ -32,7 +32,7 @@ consteval std::array<std::uint64_t, 256> montar_faixas() {
         t[b] = (std::uint64_t{b == '\n'} << (BYTES_POR_FAIXA * FAIXA_NL)) |
                (std::uint64_t{b == 0} << (BYTES_POR_FAIXA * FAIXA_NUL)) |
                (std::uint64_t{b == ' '} << (BYTES_POR_FAIXA * FAIXA_ESPACO)) |
-               (std::uint64_t{CLASSES[b] == PALAVRA} << (BYTES_POR_FAIXA * FAIXA_PALAVRA));
+               (std::uint64_t{CLASSES.de[b] == PALAVRA} << (BYTES_POR_FAIXA * FAIXA_PALAVRA));
     }
     return t;
 }
@@ -85,7 +85,7 @@ consteval bool classificacao_confere() {
             const unsigned b = (inicio + j) & 0xFFU;
             const auto bit = [j](std::uint64_t m) { return ((m >> j) & 1U) != 0; };
             if (bit(c.nl) != (b == '\n') || bit(c.nul) != (b == 0) || bit(c.espaco) != (b == ' ') ||
-                bit(c.palavra) != (CLASSES[b] == PALAVRA)) {
+                bit(c.palavra) != (CLASSES.de[b] == PALAVRA)) {
                 return false;
             }
         }
@@ -94,7 +94,7 @@ consteval bool classificacao_confere() {
 }
 static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela de classes");
 
-constexpr std::uint8_t ESPACO = CLASSES[static_cast<unsigned char>(' ')];
+constexpr std::uint8_t ESPACO = CLASSES.de[static_cast<unsigned char>(' ')];
 static_assert(ESPACO != PALAVRA);
 
 // As somas dos separadores, com dois jogos de contadores para os sinais:
@@ -153,9 +153,9 @@ void contar_separadores(const char *dados, std::size_t ini, std::size_t fim,
         }
         contar_grupo(grupo + BYTES_POR_MARCA, m->de[ultimo], ~bits_a_partir(fim_no_grupo), &c);
     }
-    (*total)[ESPACO] += c.espacos;
+    total->de[ESPACO] += c.espacos;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        (*total)[k] += c.sinais[0][k] + c.sinais[1][k];
+        total->de[k] += c.sinais[0][k] + c.sinais[1][k];
     }
 }
 

@@ -181,13 +181,13 @@ void contar_separadores(const char *p, std::size_t n, contagem_separadores *tota
         }
     }
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        (*total)[k] += somar_lanes(somas[k]);
+        total->de[k] += somar_lanes(somas[k]);
     }
     // O resto que nao enche um vetor, pela tabela.
     for (; i < n; ++i) {
         const std::uint8_t k = classe(p[i]);
         if (k != PALAVRA) {
-            ++(*total)[k];
+            ++total->de[k];
         }
     }
 }

@@ -4,7 +4,6 @@
 // linhas do relatorio.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,30 +28,42 @@ inline constexpr separador SEPARADORES[] = {
     {')', "Numero de fecha parenteses = ", &estatistica::num_fecha_paren},
 };
 
-constexpr std::size_t NUM_SEPARADORES = std::size(SEPARADORES);
+constexpr std::size_t NUM_SEPARADORES = sizeof SEPARADORES / sizeof SEPARADORES[0];
 
 // A classe de cada byte: o indice do seu separador na tabela, ou
 // NUM_SEPARADORES para um byte de palavra.
 constexpr std::uint8_t PALAVRA = NUM_SEPARADORES;
 
-constexpr std::array<std::uint8_t, 256> montar_classes() {
-    std::array<std::uint8_t, 256> c{};
-    c.fill(PALAVRA);
+// Arrays simples e funcoes static, sem templates da biblioteca: os nucleos
+// usam isto, e uma copia compilada com AVX2 nao pode ser a que o resto do
+// programa chama.
+struct tabela_classes {
+    std::uint8_t de[256];
+};
+
+constexpr tabela_classes montar_classes() {
+    tabela_classes c{};
+    for (std::uint8_t &k : c.de) {
+        k = PALAVRA;
+    }
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        c[static_cast<unsigned char>(SEPARADORES[k].byte)] = static_cast<std::uint8_t>(k);
+        c.de[static_cast<unsigned char>(SEPARADORES[k].byte)] = static_cast<std::uint8_t>(k);
     }
     return c;
 }
 
-inline constexpr std::array<std::uint8_t, 256> CLASSES = montar_classes();
+inline constexpr tabela_classes CLASSES = montar_classes();
 
-constexpr std::uint8_t classe(char c) {
-    return CLASSES[static_cast<unsigned char>(c)];
+static constexpr std::uint8_t classe(char c) {
+    return CLASSES.de[static_cast<unsigned char>(c)];
 }
 
-constexpr bool e_separador(char c) {
+static constexpr bool e_separador(char c) {
     return classe(c) != PALAVRA;
 }
 
 // Somas por separador, na ordem da tabela.
-using contagem_separadores = std::array<std::uint64_t, NUM_SEPARADORES>;
+struct contagem_separadores {
+    std::uint64_t de[NUM_SEPARADORES];
+    friend bool operator==(const contagem_separadores &, const contagem_separadores &) = default;
+};

@@ -317,7 +317,7 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
     bool segue = false; // o byte anterior continua uma palavra
     for (std::size_t i = 0; i < texto.size(); ++i) {
         const auto b = static_cast<unsigned char>(texto[i]);
-        const bool palavra = CLASSES[b] == PALAVRA;
+        const bool palavra = CLASSES.de[b] == PALAVRA;
         marcas &m = esperadas.de[i / BYTES_POR_MARCA];
         const std::uint64_t bit = std::uint64_t{1} << (i % BYTES_POR_MARCA);
         m.nl |= b == '\n' ? bit : 0;
@@ -327,7 +327,7 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
         m.inicio |= palavra && !segue ? bit : 0;
         somas_esperadas.inicios += palavra && !segue;
         if (!palavra) {
-            ++somas_esperadas.separadores[CLASSES[b]];
+            ++somas_esperadas.separadores.de[CLASSES.de[b]];
         }
         segue = palavra && b != '\n';
     }
