@@ -50,8 +50,8 @@ constexpr std::array<std::uint64_t, 256> FAIXAS = montar_faixas();
 }
 
 // Troca os campos de a nas posicoes (m << d) pelos de b nas posicoes m.
-[[gnu::always_inline]] constexpr void trocar_campos(std::uint64_t &a, std::uint64_t &b,
-                                                    unsigned d, std::uint64_t m) {
+[[gnu::always_inline]] constexpr void trocar_campos(std::uint64_t &a, std::uint64_t &b, unsigned d,
+                                                    std::uint64_t m) {
     const std::uint64_t t = ((a >> d) ^ b) & m;
     a ^= t << d;
     b ^= t;
@@ -138,8 +138,8 @@ constexpr std::uint64_t nao_zero(std::uint64_t x) {
 
 // As somas por separador de dados[ini, fim), das marcas que varrer_grupos
 // acabou de anotar para esses bytes.
-void contar_separadores(const char *dados, std::size_t ini, std::size_t fim,
-                        const marcas_bloco *m, contagem_separadores *total) {
+void contar_separadores(const char *dados, std::size_t ini, std::size_t fim, const marcas_bloco *m,
+                        contagem_separadores *total) {
     contadores c{};
     const std::size_t primeiro = ini / BYTES_POR_MARCA;
     const std::size_t ultimo = (fim - 1) / BYTES_POR_MARCA;
