@@ -50,8 +50,8 @@ constexpr std::array<std::uint64_t, 256> FAIXAS = montar_faixas();
 }
 
 // Troca os campos de a nas posicoes (m << d) pelos de b nas posicoes m.
-[[gnu::always_inline]] constexpr void trocar_campos(std::uint64_t &a, std::uint64_t &b,
-                                                    unsigned d, std::uint64_t m) {
+[[gnu::always_inline]] constexpr void trocar_campos(std::uint64_t &a, std::uint64_t &b, unsigned d,
+                                                    std::uint64_t m) {
     const std::uint64_t t = ((a >> d) ^ b) & m;
     a ^= t << d;
     b ^= t;
@@ -97,16 +97,21 @@ static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela
 constexpr std::uint8_t ESPACO = CLASSES.de[static_cast<unsigned char>(' ')];
 static_assert(ESPACO != PALAVRA);
 
-// As somas dos separadores, com dois jogos de contadores para os sinais:
-// sinais seguidos somam em contadores distintos e nao esperam um pelo outro.
-struct contadores {
-    std::uint64_t espacos;
-    std::uint64_t sinais[2][NUM_SEPARADORES];
-};
-
 // Quantos sinais de cada grupo se somam sem desvio; um grupo de prosa tem
 // quase sempre ate quatro.
 constexpr unsigned SINAIS_SEM_DESVIO = 4;
+
+// As somas dos separadores. Os sinais somam em jogos de contadores
+// alternados, para que sinais seguidos iguais nao esperem um pelo outro; a
+// posicao a mais de cada jogo, a da classe PALAVRA, recebe os zeros dos
+// sinais que faltam.
+constexpr unsigned JOGOS = SINAIS_SEM_DESVIO;
+
+struct contadores {
+    std::uint64_t espacos;
+    std::uint64_t sinais[JOGOS][NUM_SEPARADORES + 1];
+};
+static_assert(PALAVRA == NUM_SEPARADORES, "a posicao a mais e a da classe PALAVRA");
 
 // 1 se x nao e zero, por conta e nao por comparacao, que o compilador
 // tornaria um desvio.
@@ -125,18 +130,18 @@ constexpr std::uint64_t nao_zero(std::uint64_t x) {
     std::uint64_t outros = g.separador & ~g.espaco & validos;
     constexpr std::uint64_t bit_63 = std::uint64_t{1} << 63U;
     for (unsigned j = 0; j < SINAIS_SEM_DESVIO; ++j) {
-        c->sinais[j % 2][classe(grupo[zeros_a_direita(outros | bit_63)])] += nao_zero(outros);
+        c->sinais[j % JOGOS][classe(grupo[zeros_a_direita(outros | bit_63)])] += nao_zero(outros);
         outros &= outros - 1;
     }
     for (unsigned j = 0; outros != 0; ++j, outros &= outros - 1) {
-        ++c->sinais[j % 2][classe(grupo[zeros_a_direita(outros)])];
+        ++c->sinais[j % JOGOS][classe(grupo[zeros_a_direita(outros)])];
     }
 }
 
 // As somas por separador de dados[ini, fim), das marcas que varrer_grupos
 // acabou de anotar para esses bytes.
-void contar_separadores(const char *dados, std::size_t ini, std::size_t fim,
-                        const marcas_bloco *m, contagem_separadores *total) {
+void contar_separadores(const char *dados, std::size_t ini, std::size_t fim, const marcas_bloco *m,
+                        contagem_separadores *total) {
     contadores c{};
     const std::size_t primeiro = ini / BYTES_POR_MARCA;
     const std::size_t ultimo = (fim - 1) / BYTES_POR_MARCA;
@@ -155,7 +160,9 @@ void contar_separadores(const char *dados, std::size_t ini, std::size_t fim,
     }
     total->de[ESPACO] += c.espacos;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        total->de[k] += c.sinais[0][k] + c.sinais[1][k];
+        for (unsigned j = 0; j < JOGOS; ++j) {
+            total->de[k] += c.sinais[j][k];
+        }
     }
 }
 
