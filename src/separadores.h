@@ -44,6 +44,7 @@ struct tabela_classes {
 constexpr tabela_classes montar_classes() {
     tabela_classes c{};
     for (std::uint8_t &k : c.de) {
+        // cppcheck-suppress useStlAlgorithm
         k = PALAVRA;
     }
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
