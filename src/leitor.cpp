@@ -25,7 +25,7 @@ std::size_t encher(fluxo *f) {
     f->novos = f->fim;
     // ler_resto ja entregou todo pedaco cheio: a sobra cabe num pedaco, e
     // com o comeco do seu grupo, em MAX_SOBRA.
-    assert(f->fim - base <= MAX_SOBRA);
+    assert(f->fim <= MAX_SOBRA);
     ssize_t lidos = 0;
     do {
         lidos = f->ler(f->fd, f->dados + f->fim, TAM_BLOCO);
