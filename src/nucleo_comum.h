@@ -23,6 +23,17 @@ struct classes_64 {
     std::uint64_t cr;
 };
 
+// As somas por separador de p[0, n), um byte por vez pela tabela: para o
+// que sobra depois dos vetores de um nucleo.
+static inline void contar_um_a_um(const char *p, std::size_t n, contagem_separadores *total) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t k = classe(p[i]);
+        if (k != PALAVRA) {
+            ++total->de[k];
+        }
+    }
+}
+
 // Os passos de erosao que acham, em 64 bits, r bits 1 seguidos: apos
 // w &= w >> d[0], ..., w &= w >> d[5], o bit i fica ligado so se os r bits
 // a partir de i estavam. Cada passo no maximo dobra o comprimento garantido.

@@ -124,12 +124,7 @@ void contar_separadores(const char *p, std::size_t n, contagem_separadores *tota
         }
     }
     // O resto que nao enche um vetor, pela tabela.
-    for (; i < n; ++i) {
-        const std::uint8_t k = classe(p[i]);
-        if (k != PALAVRA) {
-            ++total->de[k];
-        }
-    }
+    contar_um_a_um(p + i, n - i, total);
 }
 
 } // namespace
