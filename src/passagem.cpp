@@ -104,7 +104,6 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
     const marcas_bloco *m = &ps->v.marcas;
     correcao_linhas c = ps->c;
     char *destino = s->dados + s->usados;
-    const char *const limite = s->dados + LIMITE_SAIDA;
     cursor_nl cursor{};
     for (std::size_t ini = f->novos; destino != nullptr && ini < f->fim;) {
         const std::size_t fim_trecho = (ini / TAM_TRECHO + 1) * TAM_TRECHO;
@@ -122,6 +121,8 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
         while (destino != nullptr && p.tam > 0) {
             destino = tratar(p, dados, m, com_nul, com_candidata, &c, destino, s, &ps->e, est);
             if (destino != nullptr && !com_nul && !com_candidata && !c.depois_de_corte) {
+                // O buffer que o eco enche troca a cada descarga.
+                const char *const limite = s->dados + LIMITE_SAIDA;
                 destino = largura <= 16
                               ? ecoar_comuns<16>(&cursor, dados, m, &c, destino, limite, &p)
                           : largura <= 32
@@ -169,12 +170,12 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
     calcular_media(est);
     if (f->erro != 0) {
         // Tudo o que foi lido saiu no eco e foi contado; o relatorio nao sai.
-        descarregar_saida(s);
+        terminar_saida(s);
         std::fprintf(stderr, "estatistica: erro ao ler %s: %s\n", nome_arq,
                      std::strerror(f->erro));
         return 1;
     }
-    return descarregar_saida(s) ? 0 : 1;
+    return terminar_saida(s) ? 0 : 1;
 }
 
 int analisar_texto(const char *nome_arq, estatistica *est, funcao_leitura ler, const nucleo *n) {

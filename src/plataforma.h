@@ -34,6 +34,15 @@ void fechar(int fd);
 // sistema e CR LF, cada '\n' sai como CR LF. Devolve 0 ou o errno.
 int escrever_tudo(int fd, const char *p, std::size_t n);
 
+// Uma escrita de fundo por vez: comecar_escrita entrega p[0, n) a uma linha
+// de execucao que o escreve em fd como escrever_tudo, enquanto o programa
+// segue trabalhando; os bytes nao podem mudar ate esperar_escrita, que
+// devolve 0 ou o errno. Se a linha de execucao nao puder ser criada, a
+// escrita acontece ali mesmo, e nada mais muda. esperar_escrita sem escrita
+// comecada devolve 0.
+void comecar_escrita(int fd, const char *p, std::size_t n);
+int esperar_escrita();
+
 // A saida padrao e o mesmo arquivo comum aberto em fd, e ele nao esta vazio?
 // E quando o eco iria parar no fim do proprio arquivo lido.
 bool saida_padrao_no_arquivo(int fd);

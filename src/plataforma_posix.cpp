@@ -1,10 +1,13 @@
 // A camada do sistema sobre POSIX (Linux e afins).
 #include "plataforma.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 static_assert(SAIDA_PADRAO == STDOUT_FILENO);
@@ -83,4 +86,70 @@ void pedir_buffer_de_pipe(int fd) {
 #else
     (void)fd;
 #endif
+}
+
+namespace {
+
+// A escrita de fundo: um pedido por vez, passado de uma linha de execucao a
+// outra pelo estado atomico, que as duas esperam (futex, sem mutex).
+enum : unsigned { LIVRE, PEDIDO, FEITO };
+
+struct escrita_de_fundo {
+    std::atomic<unsigned> estado{LIVRE};
+    int fd = -1;
+    const char *p = nullptr;
+    std::size_t n = 0;
+    int resultado = 0;
+    bool com_linha = false; // a linha de execucao que escreve ja existe
+    bool sincrona = false;  // ela nao pode ser criada: escreve-se na hora
+};
+
+// Nunca destruida: a linha de execucao que escreve dorme nela ate o fim do
+// processo.
+escrita_de_fundo fundo;
+
+void escrever_no_fundo() {
+    for (;;) {
+        unsigned e = fundo.estado.load(std::memory_order_acquire);
+        while (e != PEDIDO) {
+            fundo.estado.wait(e, std::memory_order_acquire);
+            e = fundo.estado.load(std::memory_order_acquire);
+        }
+        fundo.resultado = escrever_tudo(fundo.fd, fundo.p, fundo.n);
+        fundo.estado.store(FEITO, std::memory_order_release);
+        fundo.estado.notify_one();
+    }
+}
+
+} // namespace
+
+void comecar_escrita(int fd, const char *p, std::size_t n) {
+    fundo.fd = fd;
+    fundo.p = p;
+    fundo.n = n;
+    if (!fundo.com_linha && !fundo.sincrona) {
+        try {
+            std::thread(escrever_no_fundo).detach();
+            fundo.com_linha = true;
+        } catch (const std::system_error &) {
+            fundo.sincrona = true;
+        }
+    }
+    if (fundo.sincrona) {
+        fundo.resultado = escrever_tudo(fd, p, n);
+        fundo.estado.store(FEITO, std::memory_order_relaxed);
+        return;
+    }
+    fundo.estado.store(PEDIDO, std::memory_order_release);
+    fundo.estado.notify_one();
+}
+
+int esperar_escrita() {
+    unsigned e = fundo.estado.load(std::memory_order_acquire);
+    while (e == PEDIDO) {
+        fundo.estado.wait(e, std::memory_order_acquire);
+        e = fundo.estado.load(std::memory_order_acquire);
+    }
+    fundo.estado.store(LIVRE, std::memory_order_relaxed);
+    return e == FEITO ? fundo.resultado : 0;
 }

@@ -173,3 +173,70 @@ bool saida_padrao_no_arquivo(int fd) {
 
 // Pipes anonimos tem o tamanho fixado por quem os cria.
 void pedir_buffer_de_pipe(int /*fd*/) {}
+
+namespace {
+
+// A escrita de fundo: um pedido por vez, entregue a uma linha de execucao do
+// sistema por um evento, e devolvido por outro.
+struct escrita_de_fundo {
+    HANDLE pedido = nullptr; // sinalizado: ha um pedido para escrever
+    HANDLE feito = nullptr;  // sinalizado: o pedido foi escrito
+    int fd = -1;
+    const char *p = nullptr;
+    std::size_t n = 0;
+    int resultado = 0;
+    bool pendente = false;
+    bool sincrona = false; // a linha de execucao nao pode ser criada
+};
+
+escrita_de_fundo fundo;
+
+DWORD WINAPI escrever_no_fundo(LPVOID) {
+    for (;;) {
+        WaitForSingleObject(fundo.pedido, INFINITE);
+        fundo.resultado = escrever_tudo(fundo.fd, fundo.p, fundo.n);
+        SetEvent(fundo.feito);
+    }
+}
+
+bool criar_linha() {
+    fundo.pedido = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    fundo.feito = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (fundo.pedido == nullptr || fundo.feito == nullptr) {
+        return false;
+    }
+    const HANDLE linha = CreateThread(nullptr, 0, escrever_no_fundo, nullptr, 0, nullptr);
+    if (linha == nullptr) {
+        return false;
+    }
+    CloseHandle(linha); // ela vive ate o fim do processo
+    return true;
+}
+
+} // namespace
+
+void comecar_escrita(int fd, const char *p, std::size_t n) {
+    fundo.fd = fd;
+    fundo.p = p;
+    fundo.n = n;
+    fundo.pendente = true;
+    if (fundo.feito == nullptr && !fundo.sincrona) {
+        fundo.sincrona = !criar_linha();
+    }
+    if (fundo.sincrona) {
+        fundo.resultado = escrever_tudo(fd, p, n);
+        return;
+    }
+    SetEvent(fundo.pedido);
+}
+
+int esperar_escrita() {
+    if (!fundo.pendente) {
+        return 0;
+    }
+    fundo.pendente = false;
+    if (!fundo.sincrona) {
+        WaitForSingleObject(fundo.feito, INFINITE);
+    }
+    return fundo.resultado;
+}

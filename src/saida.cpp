@@ -8,7 +8,9 @@ void iniciar_saida(saida *s, int fd) {
     pedir_buffer_de_pipe(fd);
     s->fd = fd;
     s->erro = 0;
+    s->escrevendo = false;
     s->usados = 0;
+    s->dados = s->buffers[0];
 }
 
 void avisar_erro_escrita(int erro) {
@@ -16,10 +18,40 @@ void avisar_erro_escrita(int erro) {
                  std::strerror(erro));
 }
 
+namespace {
+
+// Espera a escrita de fundo, se houver uma, e guarda o erro dela.
+bool esperar(saida *s) {
+    if (s->escrevendo) {
+        s->escrevendo = false;
+        const int erro = esperar_escrita();
+        if (erro != 0 && s->erro == 0) {
+            s->erro = erro;
+            avisar_erro_escrita(erro);
+        }
+    }
+    return s->erro == 0;
+}
+
+} // namespace
+
 bool descarregar_saida(saida *s) {
-    if (s->erro != 0) {
+    if (!esperar(s)) {
         return false;
     }
+    comecar_escrita(s->fd, s->dados, s->usados);
+    s->escrevendo = true;
+    s->dados = s->dados == s->buffers[0] ? s->buffers[1] : s->buffers[0];
+    s->usados = 0;
+    return true;
+}
+
+bool terminar_saida(saida *s) {
+    if (!esperar(s)) {
+        return false;
+    }
+    // O ultimo buffer vai direto: um texto pequeno nunca cria a linha de
+    // execucao da escrita de fundo.
     const int erro = escrever_tudo(s->fd, s->dados, s->usados);
     s->usados = 0;
     if (erro != 0) {

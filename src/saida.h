@@ -1,5 +1,9 @@
 // Saida padrao com buffer proprio: os ecos das linhas sao juntados e escritos
-// em blocos grandes, e cada erro de escrita e relatado na hora.
+// em blocos grandes, e cada erro de escrita e relatado assim que aparece.
+//
+// Sao dois buffers: enquanto um vai para a saida, pela escrita de fundo da
+// plataforma, o eco enche o outro. Num pipe, escrever custa quase tanto
+// quanto ler e contar o texto, e assim as duas coisas andam juntas.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +17,22 @@ static_assert(TAM_SAIDA > MAX_ECO, "um eco inteiro cabe no buffer vazio");
 struct saida {
     int fd;
     int erro; // errno da escrita que falhou; 0 enquanto nada falhou
+    bool escrevendo; // o outro buffer esta na escrita de fundo
     std::size_t usados;
-    char dados[TAM_SAIDA];
+    char *dados; // o buffer que o eco enche agora, um dos dois
+    char buffers[2][TAM_SAIDA];
 };
 
 void iniciar_saida(saida *s, int fd);
 
-// Escreve tudo o que esta no buffer. Devolve false num erro, ja relatado.
+// Manda o que esta no buffer para a saida e troca de buffer: o conteudo vai
+// pela escrita de fundo, e o novo buffer fica vazio. Devolve false num erro,
+// ja relatado, desta escrita ou da anterior.
 bool descarregar_saida(saida *s);
+
+// Escreve tudo o que falta e espera a escrita acabar. Devolve false num erro,
+// ja relatado.
+bool terminar_saida(saida *s);
 
 // Relata a falha de escrita na saida padrao em stderr.
 void avisar_erro_escrita(int erro);
