@@ -70,6 +70,9 @@ static inline bool tem_corrida(std::uint64_t w, const erosao &e) {
     return w != 0;
 }
 
+// O somador de quem soma os separadores a parte, sem classificar.
+struct sem_somador {};
+
 // O estado da varredura de grupos ao longo de uma chamada.
 struct estado_grupos {
     std::uint64_t anterior;
@@ -86,11 +89,15 @@ struct estado_grupos {
 // Um grupo de 64 bytes, dos quais valem os bytes [lo, hi). Os bytes antes de
 // lo ja foram varridos numa chamada anterior, e suas marcas ficam. Inline,
 // para que os grupos inteiros saiam sem conta nenhuma de mascara.
-template <classes_64 (*classificar)(const char *)>
+//
+// classificar da as mascaras do grupo e pode, de passagem, somar os
+// separadores dos bytes validos no seu somador: quem ja tem os bytes nos
+// registradores nao precisa le-los de novo.
+template <typename somador, classes_64 (*classificar)(const char *, unsigned, unsigned, somador *)>
 [[gnu::always_inline]] static inline void varrer_grupo(const char *dados, std::size_t k,
                                                        unsigned lo, unsigned hi, estado_grupos *g,
-                                                       marcas_bloco *mb) {
-    const classes_64 c = classificar(dados + k * BYTES_POR_MARCA);
+                                                       somador *sm, marcas_bloco *mb) {
+    const classes_64 c = classificar(dados + k * BYTES_POR_MARCA, lo, hi, sm);
     const std::uint64_t validos = bits_entre(lo, hi);
     const std::uint64_t manter = ~(~std::uint64_t{0} << lo);
     const std::uint64_t pal = c.palavra & validos;
@@ -136,10 +143,10 @@ template <classes_64 (*classificar)(const char *)>
 
 // Varre dados[ini, fim) grupo a grupo: o primeiro e o ultimo podem ser
 // parciais, os do meio sao inteiros.
-template <classes_64 (*classificar)(const char *)>
+template <typename somador, classes_64 (*classificar)(const char *, unsigned, unsigned, somador *)>
 static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t fim,
                                  std::int64_t recorde, rastro_nucleo *r, somas_bloco *s,
-                                 marcas_bloco *mb) {
+                                 somador *sm, marcas_bloco *mb) {
     if (ini >= fim) {
         return;
     }
@@ -151,16 +158,16 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
     const std::size_t inteiros_ate = fim / BYTES_POR_MARCA;
     if (ini % BYTES_POR_MARCA != 0) {
         const auto hi = static_cast<unsigned>(k == inteiros_ate ? fim % BYTES_POR_MARCA : 64);
-        varrer_grupo<classificar>(dados, k, static_cast<unsigned>(ini % BYTES_POR_MARCA), hi, &g,
-                                  mb);
+        varrer_grupo<somador, classificar>(dados, k, static_cast<unsigned>(ini % BYTES_POR_MARCA),
+                                           hi, &g, sm, mb);
         ++k;
     }
     for (; k < inteiros_ate; ++k) {
-        varrer_grupo<classificar>(dados, k, 0, 64, &g, mb);
+        varrer_grupo<somador, classificar>(dados, k, 0, 64, &g, sm, mb);
     }
     if (k * BYTES_POR_MARCA < fim) {
-        varrer_grupo<classificar>(dados, k, 0, static_cast<unsigned>(fim % BYTES_POR_MARCA), &g,
-                                  mb);
+        varrer_grupo<somador, classificar>(dados, k, 0, static_cast<unsigned>(fim % BYTES_POR_MARCA),
+                                           &g, sm, mb);
     }
     r->anterior = g.anterior;
     r->anterior_na_corrida = g.anterior_na_corrida;

@@ -127,6 +127,12 @@ void contar_separadores(const char *p, std::size_t n, contagem_separadores *tota
     contar_um_a_um(p + i, n - i, total);
 }
 
+// Os separadores sao somados a parte.
+[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned, unsigned,
+                                                           sem_somador *) {
+    return classificar(p);
+}
+
 } // namespace
 
 void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
@@ -134,5 +140,6 @@ void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64
     if (ini < fim) {
         contar_separadores(dados + ini, fim - ini, &s->separadores);
     }
-    varrer_grupos<classificar>(dados, ini, fim, recorde, r, s, m);
+    sem_somador sm;
+    varrer_grupos<sem_somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
 }

@@ -166,6 +166,12 @@ void contar_separadores(const char *dados, std::size_t ini, std::size_t fim, con
     }
 }
 
+// Os separadores sao somados a parte.
+[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned, unsigned,
+                                                           sem_somador *) {
+    return classificar_portatil(p);
+}
+
 } // namespace
 
 void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
@@ -173,6 +179,7 @@ void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::i
     if (ini >= fim) {
         return;
     }
-    varrer_grupos<classificar_portatil>(dados, ini, fim, recorde, r, s, m);
+    sem_somador sm;
+    varrer_grupos<sem_somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
     contar_separadores(dados, ini, fim, m, &s->separadores);
 }

@@ -5,9 +5,9 @@
 // define varrer_sse2. Tudo aqui, menos essas funcoes, tem ligacao interna,
 // para que nenhum codigo compilado com AVX2 seja usado fora dele.
 //
-// contar_separadores soma, em contadores de byte verticais, quantas vezes
-// cada um dos dez separadores aparece; classificar da as mascaras de 64
-// bytes que a parte comum dos nucleos consome.
+// classificar da as mascaras de 64 bytes que a parte comum dos nucleos
+// consome e, com os mesmos vetores, soma em contadores de byte verticais
+// quantas vezes cada um dos dez separadores aparece.
 #include <cstdint>
 #include <immintrin.h>
 
@@ -135,8 +135,39 @@ constexpr std::size_t LARGURA = sizeof(vetor);
 constexpr std::size_t VETORES_POR_GRUPO = BYTES_POR_MARCA / LARGURA;
 static_assert(VETORES_POR_GRUPO * LARGURA == BYTES_POR_MARCA);
 
-[[gnu::always_inline]] inline classes_64 classificar(const char *p) {
+// Um nibble conta ate 15.
+constexpr std::size_t MAX_NIBBLE = 15;
+
+// As somas dos separadores, feitas enquanto os grupos sao classificados,
+// com os vetores ja carregados. Dois separadores por vetor de contadores: o
+// primeiro no nibble baixo de cada byte, o segundo no alto. Cinco vetores
+// cabem nos registradores (dez nao cabiam), e antes que um nibble
+// transborde os nibbles vao para as somas de 64 bits.
+struct somador {
+    vetor par[NUM_SEPARADORES / 2];
+    unsigned vetores; // somados nos pares desde a ultima descarga
+    vetor somas[NUM_SEPARADORES];
+    contagem_separadores *total; // onde vao os bytes de grupos parciais
+};
+
+void descarregar(somador *sm) {
+    const vetor nibble = repetir(0x0F);
+    for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
+        sm->somas[2 * k] = somar64(sm->somas[2 * k], somar_grupos(mascarar(sm->par[k], nibble)));
+        sm->somas[2 * k + 1] = somar64(sm->somas[2 * k + 1],
+                                       somar_grupos(mascarar(deslocar4(sm->par[k]), nibble)));
+        sm->par[k] = zero();
+    }
+    sm->vetores = 0;
+}
+
+// Os grupos inteiros somam pelos vetores; um parcial, so com os bytes
+// [lo, hi) validos, pela tabela.
+[[gnu::always_inline]] inline classes_64 classificar(const char *p, unsigned lo, unsigned hi,
+                                                     somador *sm) {
     classes_64 m{0, 0, 0, 0, 0};
+    const bool inteiro = lo == 0 && hi == BYTES_POR_MARCA;
+    const vetor alto = repetir(0x10);
     for (std::size_t k = 0; k < VETORES_POR_GRUPO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
         m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
@@ -144,55 +175,36 @@ static_assert(VETORES_POR_GRUPO * LARGURA == BYTES_POR_MARCA);
         m.espaco |= bits(iguais(x, repetir(' '))) << (LARGURA * k);
         m.cr |= bits(iguais(x, repetir('\r'))) << (LARGURA * k);
         m.palavra |= bits(nao_separador(x)) << (LARGURA * k);
+        if (inteiro) {
+            for (std::size_t j = 0; j < NUM_SEPARADORES / 2; ++j) {
+                // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
+                sm->par[j] = subtrair(sm->par[j], iguais(x, repetir(SEPARADORES[2 * j].byte)));
+                sm->par[j] = somar(
+                    sm->par[j], mascarar(iguais(x, repetir(SEPARADORES[2 * j + 1].byte)), alto));
+            }
+        }
+    }
+    if (inteiro) {
+        sm->vetores += VETORES_POR_GRUPO;
+        if (sm->vetores + VETORES_POR_GRUPO > MAX_NIBBLE) {
+            descarregar(sm);
+        }
+    } else {
+        contar_um_a_um(p + lo, hi - lo, sm->total);
     }
     return m;
 }
-
-// Um nibble conta ate 15.
-constexpr std::size_t MAX_NIBBLE = 15;
-
-void contar_separadores(const char *p, std::size_t n, contagem_separadores *total) {
-    // Dois separadores por vetor de contadores: o primeiro no nibble baixo de
-    // cada byte, o segundo no alto. Cinco vetores cabem nos registradores (dez
-    // nao cabiam), e a cada 15 vetores lidos, antes que um nibble transborde,
-    // os nibbles vao para somas de 64 bits.
-    vetor somas[NUM_SEPARADORES] = {};
-    const vetor alto = repetir(0x10);
-    const vetor nibble = repetir(0x0F);
-    std::size_t i = 0;
-    while (n - i >= LARGURA) {
-        vetor par[NUM_SEPARADORES / 2] = {};
-        std::size_t vetores = (n - i) / LARGURA;
-        vetores = vetores < MAX_NIBBLE ? vetores : MAX_NIBBLE;
-        for (const char *q = p + i, *fim = q + vetores * LARGURA; q < fim; q += LARGURA) {
-            const vetor x = carregar(q);
-            for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
-                // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
-                par[k] = subtrair(par[k], iguais(x, repetir(SEPARADORES[2 * k].byte)));
-                par[k] = somar(par[k],
-                               mascarar(iguais(x, repetir(SEPARADORES[2 * k + 1].byte)), alto));
-            }
-        }
-        i += vetores * LARGURA;
-        for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
-            somas[2 * k] = somar64(somas[2 * k], somar_grupos(mascarar(par[k], nibble)));
-            somas[2 * k + 1] =
-                somar64(somas[2 * k + 1], somar_grupos(mascarar(deslocar4(par[k]), nibble)));
-        }
-    }
-    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        total->de[k] += somar_lanes(somas[k]);
-    }
-    // O resto que nao enche um vetor, pela tabela.
-    contar_um_a_um(p + i, n - i, total);
-}
+static_assert(VETORES_POR_GRUPO <= MAX_NIBBLE, "um grupo inteiro cabe nos nibbles");
 
 } // namespace
 
 void NOME(varrer)(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                   rastro_nucleo *r, somas_bloco *s, marcas_bloco *m) {
-    if (ini < fim) {
-        contar_separadores(dados + ini, fim - ini, &s->separadores);
+    somador sm{};
+    sm.total = &s->separadores;
+    varrer_grupos<somador, classificar>(dados, ini, fim, recorde, r, s, &sm, m);
+    descarregar(&sm);
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        s->separadores.de[k] += somar_lanes(sm.somas[k]);
     }
-    varrer_grupos<classificar>(dados, ini, fim, recorde, r, s, m);
 }
