@@ -47,6 +47,3 @@ int esperar_escrita();
 // E quando o eco iria parar no fim do proprio arquivo lido.
 bool saida_padrao_no_arquivo(int fd);
 
-// Se fd for um pipe, pede ao sistema um buffer maior para ele; so um pedido,
-// que pode ser negado, e nada onde nao ha como pedir.
-void pedir_buffer_de_pipe(int fd);

@@ -71,23 +71,6 @@ bool saida_padrao_no_arquivo(int fd) {
            entrada.st_ino == saida.st_ino && entrada.st_size > 0;
 }
 
-// Buffer de pipe que pedimos quando a saida e um pipe: com o padrao de 64 KiB,
-// cada escrita de um bloco espera o leitor esvaziar o pipe, e o programa e o
-// leitor se revezam em vez de trabalhar ao mesmo tempo. Se o sistema negar,
-// ou o pipe ja for maior, nada muda.
-constexpr int TAM_PIPE = 1024 * 1024;
-
-void pedir_buffer_de_pipe(int fd) {
-#if defined(F_SETPIPE_SZ)
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && fcntl(fd, F_GETPIPE_SZ) < TAM_PIPE) {
-        fcntl(fd, F_SETPIPE_SZ, TAM_PIPE);
-    }
-#else
-    (void)fd;
-#endif
-}
-
 namespace {
 
 // A escrita de fundo: um pedido por vez, passado de uma linha de execucao a

@@ -172,7 +172,6 @@ bool saida_padrao_no_arquivo(int fd) {
 }
 
 // Pipes anonimos tem o tamanho fixado por quem os cria.
-void pedir_buffer_de_pipe(int /*fd*/) {}
 
 namespace {
 

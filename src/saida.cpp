@@ -4,8 +4,6 @@
 #include <cstring>
 
 void iniciar_saida(saida *s, int fd) {
-    // Um pipe maior deixa quem le a saida trabalhar junto com o programa.
-    pedir_buffer_de_pipe(fd);
     s->fd = fd;
     s->erro = 0;
     s->escrevendo = false;

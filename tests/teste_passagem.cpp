@@ -131,6 +131,21 @@ TEST(passagem, igual_ao_modelo_em_arquivos_de_varios_blocos) {
     }
 }
 
+// O eco enche um buffer de saida enquanto o anterior vai para o arquivo, e
+// troca de buffer no meio de um bloco; linhas curtas e vazias rendem mais
+// eco que texto, e assim um bloco enche mais de um buffer.
+TEST(passagem, eco_que_passa_por_varios_buffers_de_saida) {
+    std::string curtas;
+    while (curtas.size() < 2 * TAM_BLOCO) {
+        curtas += "a\n";
+    }
+    for (const std::string &conteudo :
+         {std::string(3 * TAM_BLOCO + 5, '\n'), curtas, curtas + std::string(TAM_BLOCO, '\n')}) {
+        SCOPED_TRACE(conteudo.size());
+        conferir_passagem(conteudo, nullptr);
+    }
+}
+
 // Depois do primeiro bloco o recorde ja nao e zero, e cada recordista nova,
 // espalhada entre muitos brancos, tem de ser achada pelos grupos candidatos.
 TEST(passagem, recordistas_espalhadas) {
