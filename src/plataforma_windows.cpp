@@ -190,7 +190,7 @@ struct escrita_de_fundo {
 
 escrita_de_fundo fundo;
 
-DWORD WINAPI escrever_no_fundo(LPVOID) {
+DWORD WINAPI escrever_no_fundo(LPVOID /*nada*/) {
     for (;;) {
         WaitForSingleObject(fundo.pedido, INFINITE);
         fundo.resultado = escrever_tudo(fundo.fd, fundo.p, fundo.n);
