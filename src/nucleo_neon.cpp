@@ -128,8 +128,8 @@ void contar_separadores(const char *p, std::size_t n, contagem_separadores *tota
 }
 
 // Os separadores sao somados a parte.
-[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned, unsigned,
-                                                           sem_somador *) {
+[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned /*lo*/,
+                                                           unsigned /*hi*/, sem_somador * /*sm*/) {
     return classificar(p);
 }
 

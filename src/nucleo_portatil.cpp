@@ -167,8 +167,8 @@ void contar_separadores(const char *dados, std::size_t ini, std::size_t fim, con
 }
 
 // Os separadores sao somados a parte.
-[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned, unsigned,
-                                                           sem_somador *) {
+[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned /*lo*/,
+                                                           unsigned /*hi*/, sem_somador * /*sm*/) {
     return classificar_portatil(p);
 }
 
