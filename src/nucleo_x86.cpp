@@ -67,15 +67,40 @@ std::uint64_t somar_lanes(vetor s) {
         _mm_cvtsi128_si64(_mm_add_epi64(m, _mm_unpackhi_epi64(m, m))));
 }
 
-vetor nao_separador(vetor x) {
-    const vetor por_baixo = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(NIBBLES.baixo)));
-    const vetor por_alto = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(NIBBLES.alto)));
+// Os contadores dos separadores: cinco vetores, dois separadores em cada,
+// um por nibble de cada byte (o nibble conta ate 15).
+constexpr std::size_t PARES = NUM_SEPARADORES / 2;
+
+// Os oito sinais das tabelas UM_BIT somam nos pares 0 a 3 sem comparacao
+// nenhuma; o espaco e o ultimo separador, que as comparacoes ja dao, no par 4.
+constexpr std::size_t SINAL_DO_NIBBLE[PARES][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {0, 9}};
+static_assert(PRIMEIRO_UM_BIT == 1 && SINAIS_UM_BIT == 8 && NUM_SEPARADORES == 10);
+static_assert(SEPARADORES[0].byte == ' ');
+
+vetor tabela(const char (&t)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+}
+
+// Os bytes de palavra de x (0xFF onde x nao e separador) e, se contar, os
+// separadores de x somados nos pares. espaco e a comparacao de x com ' '.
+[[gnu::always_inline]] inline vetor palavras_e_sinais(vetor x, vetor espaco, vetor (&par)[PARES],
+                                                      bool contar) {
     const vetor nibble = repetir(0x0F);
-    const vetor baixo = _mm256_shuffle_epi8(por_baixo, mascarar(x, nibble));
-    const vetor alto = _mm256_shuffle_epi8(por_alto, mascarar(deslocar4(x), nibble));
-    return iguais(mascarar(baixo, alto), zero());
+    const vetor baixo = _mm256_shuffle_epi8(tabela(UM_BIT.baixo), mascarar(x, nibble));
+    const vetor alto = _mm256_shuffle_epi8(tabela(UM_BIT.alto), mascarar(deslocar4(x), nibble));
+    const vetor um_bit = mascarar(baixo, alto);
+    const vetor ultimo = iguais(x, repetir(SEPARADORES[NUM_SEPARADORES - 1].byte));
+    if (contar) {
+        const vetor dois = repetir(0x11);
+        par[0] = somar(par[0], mascarar(um_bit, dois));
+        par[1] = somar(par[1], mascarar(_mm256_srli_epi16(um_bit, 1), dois));
+        par[2] = somar(par[2], mascarar(_mm256_srli_epi16(um_bit, 2), dois));
+        par[3] = somar(par[3], mascarar(_mm256_srli_epi16(um_bit, 3), dois));
+        // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
+        par[4] = subtrair(par[4], espaco);
+        par[4] = somar(par[4], mascarar(ultimo, repetir(0x10)));
+    }
+    return iguais(_mm256_or_si256(_mm256_or_si256(um_bit, espaco), ultimo), zero());
 }
 
 #else
@@ -120,11 +145,25 @@ std::uint64_t somar_lanes(vetor s) {
         _mm_cvtsi128_si64(_mm_add_epi64(s, _mm_unpackhi_epi64(s, s))));
 }
 
-// SSE2 nao tem consulta a tabela por byte: compara com cada separador.
-vetor nao_separador(vetor x) {
+constexpr std::size_t PARES = NUM_SEPARADORES / 2;
+
+// Os separadores na ordem da tabela, dois a dois.
+constexpr std::size_t SINAL_DO_NIBBLE[PARES][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}};
+
+// SSE2 nao tem consulta a tabela por byte: compara com cada separador, e as
+// mesmas comparacoes somam nos pares.
+[[gnu::always_inline]] inline vetor palavras_e_sinais(vetor x, vetor /*espaco*/,
+                                                      vetor (&par)[PARES], bool contar) {
+    const vetor alto = repetir(0x10);
     vetor s = zero();
-    for (const separador &sep : SEPARADORES) {
-        s = _mm_or_si128(s, iguais(x, repetir(sep.byte)));
+    for (std::size_t j = 0; j < PARES; ++j) {
+        const vetor a = iguais(x, repetir(SEPARADORES[SINAL_DO_NIBBLE[j][0]].byte));
+        const vetor b = iguais(x, repetir(SEPARADORES[SINAL_DO_NIBBLE[j][1]].byte));
+        s = _mm_or_si128(s, _mm_or_si128(a, b));
+        if (contar) {
+            // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
+            par[j] = somar(subtrair(par[j], a), mascarar(b, alto));
+        }
     }
     return iguais(s, zero());
 }
@@ -139,12 +178,11 @@ static_assert(VETORES_POR_GRUPO * LARGURA == BYTES_POR_MARCA);
 constexpr std::size_t MAX_NIBBLE = 15;
 
 // As somas dos separadores, feitas enquanto os grupos sao classificados,
-// com os vetores ja carregados. Dois separadores por vetor de contadores: o
-// primeiro no nibble baixo de cada byte, o segundo no alto. Cinco vetores
-// cabem nos registradores (dez nao cabiam), e antes que um nibble
-// transborde os nibbles vao para as somas de 64 bits.
+// com os vetores ja carregados, nos pares de contadores de nibble; cinco
+// vetores cabem nos registradores (dez nao cabiam). Antes que um nibble
+// transborde, os nibbles vao para as somas de 64 bits.
 struct somador {
-    vetor par[NUM_SEPARADORES / 2];
+    vetor par[PARES];
     unsigned vetores; // somados nos pares desde a ultima descarga
     vetor somas[NUM_SEPARADORES];
     contagem_separadores *total; // onde vao os bytes de grupos parciais
@@ -152,11 +190,12 @@ struct somador {
 
 void descarregar(somador *sm) {
     const vetor nibble = repetir(0x0F);
-    for (std::size_t k = 0; k < NUM_SEPARADORES / 2; ++k) {
-        sm->somas[2 * k] = somar64(sm->somas[2 * k], somar_grupos(mascarar(sm->par[k], nibble)));
-        sm->somas[2 * k + 1] = somar64(sm->somas[2 * k + 1],
-                                       somar_grupos(mascarar(deslocar4(sm->par[k]), nibble)));
-        sm->par[k] = zero();
+    for (std::size_t j = 0; j < PARES; ++j) {
+        vetor &baixo = sm->somas[SINAL_DO_NIBBLE[j][0]];
+        vetor &alto = sm->somas[SINAL_DO_NIBBLE[j][1]];
+        baixo = somar64(baixo, somar_grupos(mascarar(sm->par[j], nibble)));
+        alto = somar64(alto, somar_grupos(mascarar(deslocar4(sm->par[j]), nibble)));
+        sm->par[j] = zero();
     }
     sm->vetores = 0;
 }
@@ -167,22 +206,14 @@ void descarregar(somador *sm) {
                                                      somador *sm) {
     classes_64 m{0, 0, 0, 0, 0};
     const bool inteiro = lo == 0 && hi == BYTES_POR_MARCA;
-    const vetor alto = repetir(0x10);
     for (std::size_t k = 0; k < VETORES_POR_GRUPO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
+        const vetor espaco = iguais(x, repetir(' '));
         m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
         m.nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * k);
-        m.espaco |= bits(iguais(x, repetir(' '))) << (LARGURA * k);
+        m.espaco |= bits(espaco) << (LARGURA * k);
         m.cr |= bits(iguais(x, repetir('\r'))) << (LARGURA * k);
-        m.palavra |= bits(nao_separador(x)) << (LARGURA * k);
-        if (inteiro) {
-            for (std::size_t j = 0; j < NUM_SEPARADORES / 2; ++j) {
-                // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
-                sm->par[j] = subtrair(sm->par[j], iguais(x, repetir(SEPARADORES[2 * j].byte)));
-                sm->par[j] = somar(
-                    sm->par[j], mascarar(iguais(x, repetir(SEPARADORES[2 * j + 1].byte)), alto));
-            }
-        }
+        m.palavra |= bits(palavras_e_sinais(x, espaco, sm->par, inteiro)) << (LARGURA * k);
     }
     if (inteiro) {
         sm->vetores += VETORES_POR_GRUPO;

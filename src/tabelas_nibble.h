@@ -49,3 +49,47 @@ consteval bool nibbles_dao_as_classes() {
     return true;
 }
 static_assert(nibbles_dao_as_classes(), "as tabelas de nibble tem de dar as classes da lista");
+
+// Para somar os separadores com os vetores: as tabelas UM_BIT dao, a cada
+// um dos oito sinais SEPARADORES[1] a SEPARADORES[8], um bit so, e nada aos
+// outros bytes. Os sinais vao em pares, no mesmo bit dos dois nibbles:
+// SEPARADORES[1 + 2j] no bit j e SEPARADORES[2 + 2j] no bit j + 4, para que
+// (m >> j) & 0x11 some um no nibble baixo ou no alto de um contador.
+constexpr std::size_t PRIMEIRO_UM_BIT = 1;
+constexpr std::size_t SINAIS_UM_BIT = 8;
+static_assert(PRIMEIRO_UM_BIT + SINAIS_UM_BIT <= NUM_SEPARADORES);
+
+consteval unsigned bit_do_sinal(std::size_t i) {
+    const std::size_t j = (i - PRIMEIRO_UM_BIT) / 2;
+    return static_cast<unsigned>(j + 4 * ((i - PRIMEIRO_UM_BIT) % 2));
+}
+
+consteval tabelas_nibble montar_um_bit() {
+    tabelas_nibble t{};
+    for (std::size_t i = PRIMEIRO_UM_BIT; i < PRIMEIRO_UM_BIT + SINAIS_UM_BIT; ++i) {
+        const auto b = static_cast<unsigned char>(SEPARADORES[i].byte);
+        const auto bit = static_cast<unsigned char>(1U << bit_do_sinal(i));
+        t.baixo[b & 0xFU] = static_cast<char>(static_cast<unsigned char>(t.baixo[b & 0xFU]) | bit);
+        t.alto[b >> 4U] = static_cast<char>(static_cast<unsigned char>(t.alto[b >> 4U]) | bit);
+    }
+    return t;
+}
+
+inline constexpr tabelas_nibble UM_BIT = montar_um_bit();
+
+consteval bool um_bit_confere() {
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto m = static_cast<unsigned char>(UM_BIT.baixo[b & 0xFU] & UM_BIT.alto[b >> 4U]);
+        unsigned esperado = 0;
+        for (std::size_t i = PRIMEIRO_UM_BIT; i < PRIMEIRO_UM_BIT + SINAIS_UM_BIT; ++i) {
+            if (static_cast<unsigned char>(SEPARADORES[i].byte) == b) {
+                esperado = 1U << bit_do_sinal(i);
+            }
+        }
+        if (m != esperado) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(um_bit_confere(), "as tabelas UM_BIT tem de dar um bit a cada sinal, e so a eles");
