@@ -66,11 +66,12 @@ inline std::size_t corrigir_linha(pedaco p, const char *dados, const marcas_bloc
     return visiveis;
 }
 
-// n linhas vazias seguidas, sem CR, fora de qualquer corte e sem NUL: cada
-// uma e uma linha de um byte visivel, o '\n'.
-inline void corrigir_vazias(correcao_linhas *c, std::size_t n) {
+// n linhas comuns seguidas (terminadas em '\n', menores que um pedaco, sem
+// NUL e fora de qualquer corte), de uma vez: os bytes visiveis sao os 'crus'
+// que elas ocupam no arquivo, menos os CRs dos seus CR LF.
+inline void corrigir_comuns(correcao_linhas *c, std::size_t n, std::size_t crus, std::size_t crs) {
     c->linhas += n;
-    c->visiveis += n;
+    c->visiveis += crus - crs;
 }
 
 // O pedaco toca algum grupo candidato a ter uma palavra maior?

@@ -1,5 +1,6 @@
 #include "passagem.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,34 +56,52 @@ inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com
 template <std::size_t fixos>
 char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
                    correcao_linhas *c, char *destino, const char *limite, pedaco *sobra) {
-    cursor_nl cu = *cursor;
-    correcao_linhas cl = *c;
+    // O cursor em variaveis soltas, e as contas das linhas comuns feitas de
+    // uma vez no fim: dentro do laco fica so o que cada linha precisa.
+    // Nenhum pedaco cortado esta pela metade aqui: o anterior era comum.
+    assert(cursor->pendente == SEM_PENDENTE);
+    std::size_t ini = cursor->ini;
+    std::size_t grupo = cursor->grupo;
+    std::uint64_t resto = cursor->resto;
+    const std::size_t ultimo = cursor->ultimo_grupo;
+    const std::size_t inicio = ini;
+    std::size_t linhas = 0;
+    std::size_t crs = 0;
     for (;;) {
-        const pedaco p = ler_linha(&cu, dados, m);
-        if (p.tam == 0 || !p.com_nl || destino > limite) {
-            // Campo a campo: copiado inteiro, o pedaco iria para a memoria a
-            // cada linha.
-            sobra->ini = p.ini;
-            sobra->tam = p.tam;
-            sobra->cr = p.cr;
-            sobra->com_nl = p.com_nl;
+        while (resto == 0 && grupo != ultimo) {
+            ++grupo;
+            resto = m->de[grupo].nl;
+        }
+        if (resto == 0) {
             break;
         }
-        destino =
-            ecoar<fixos>(destino, dados, p, corrigir_linha(p, dados, m, false, &cl, nullptr));
+        const std::size_t nl = grupo * BYTES_POR_MARCA + zeros_a_direita(resto);
+        const std::size_t cr = nl > ini && dados[nl - 1] == '\r' ? 1 : 0;
+        const std::size_t texto = nl - ini - cr;
+        if (texto >= MAX_PEDACO || destino > limite) {
+            break; // um corte ou o buffer cheio: o caminho geral cuida
+        }
+        resto &= resto - 1;
+        destino = ecoar<fixos>(destino, dados, {ini, texto + 1, cr, true}, texto + 1);
+        ++linhas;
+        crs += cr;
+        ini = nl + 1;
         // Linhas vazias seguidas (as marcas mostram '\n' colados) saem de
         // uma vez.
-        const std::size_t bit = cu.ini % BYTES_POR_MARCA;
-        if (p.tam == 1 && p.cr == 0 && bit != 0 && (cu.resto >> bit & 1U) != 0) {
-            const auto vazias = static_cast<std::size_t>(zeros_a_direita(~(cu.resto >> bit)));
-            cu.resto &= ~(bits_a_partir(bit) & (bits_a_partir(bit + vazias) ^ ~std::uint64_t{0}));
-            cu.ini += vazias;
-            corrigir_vazias(&cl, vazias);
+        const std::size_t bit = ini % BYTES_POR_MARCA;
+        if (texto == 0 && cr == 0 && bit != 0 && (resto >> bit & 1U) != 0) {
+            const auto vazias = static_cast<std::size_t>(zeros_a_direita(~(resto >> bit)));
+            resto &= ~(bits_a_partir(bit) & (bits_a_partir(bit + vazias) ^ ~std::uint64_t{0}));
+            ini += vazias;
+            linhas += vazias;
             destino = ecoar_vazias(destino, vazias);
         }
     }
-    *cursor = cu;
-    *c = cl;
+    cursor->ini = ini;
+    cursor->grupo = grupo;
+    cursor->resto = resto;
+    corrigir_comuns(c, linhas, ini - inicio, crs);
+    *sobra = ler_linha(cursor, dados, m);
     return destino;
 }
 
