@@ -27,22 +27,12 @@ struct correcao_linhas {
     char ultimo;          // e este foi seu ultimo byte
 };
 
-// O que a regra do bloco contou nos trechos que um NUL escondeu.
-struct escondidos {
-    contagem_separadores separadores;
-    std::uint64_t inicios;
-};
-
-// Se ha um NUL em dados[ini, fim_texto), desconta o que a regra do bloco
-// contou dele ate fim_bruto e devolve a posicao dele; se nao, fim_texto.
-std::size_t descontar_escondidos(const char *dados, const marcas_bloco *m, std::size_t ini,
-                                 std::size_t fim_texto, std::size_t fim_bruto, escondidos *e);
-
 // Corrige as contas para o pedaco p, conta a linha e devolve quantos bytes
 // dele a varredura e o eco veem: ate o primeiro NUL, ou todos. com_nul diz
-// se ha algum NUL nos dados.
+// se ha algum NUL nos dados; descontar e a do nucleo que os varreu.
 inline std::size_t corrigir_linha(pedaco p, const char *dados, const marcas_bloco *m,
-                                  bool com_nul, correcao_linhas *c, escondidos *e) {
+                                  bool com_nul, correcao_linhas *c, escondidos *e,
+                                  funcao_descontar descontar) {
     ++c->linhas;
     std::size_t visiveis = p.tam;
     if (com_nul || c->depois_de_corte || !p.com_nl) {
@@ -50,7 +40,7 @@ inline std::size_t corrigir_linha(pedaco p, const char *dados, const marcas_bloc
             // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
             const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
             const std::size_t nul =
-                descontar_escondidos(dados, m, p.ini, fim_texto, fim_bruto(p), e);
+                descontar(dados, m, p.ini, fim_texto, fim_bruto(p), e);
             visiveis = nul < fim_texto ? nul - p.ini : p.tam;
         }
         if (c->depois_de_corte) {

@@ -143,3 +143,8 @@ void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64
     sem_somador sm;
     varrer_grupos<sem_somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
 }
+
+std::size_t descontar_neon(const char *dados, const marcas_bloco *m, std::size_t ini,
+                           std::size_t fim_texto, std::size_t fim, escondidos *e) {
+    return descontar_grupos(dados, m, ini, fim_texto, fim, e);
+}

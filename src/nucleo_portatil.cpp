@@ -94,48 +94,21 @@ consteval bool classificacao_confere() {
 }
 static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela de classes");
 
-constexpr std::uint8_t ESPACO = CLASSES.de[static_cast<unsigned char>(' ')];
-static_assert(ESPACO != PALAVRA);
-
-// Quantos sinais de cada grupo se somam sem desvio; um grupo de prosa tem
-// quase sempre ate quatro.
-constexpr unsigned SINAIS_SEM_DESVIO = 4;
-
 // As somas dos separadores. Os sinais somam em jogos de contadores
-// alternados, para que sinais seguidos iguais nao esperem um pelo outro; a
-// posicao a mais de cada jogo, a da classe PALAVRA, recebe os zeros dos
-// sinais que faltam.
+// alternados, para que sinais seguidos iguais nao esperem um pelo outro.
 constexpr unsigned JOGOS = SINAIS_SEM_DESVIO;
 
 struct contadores {
     std::uint64_t espacos;
     std::uint64_t sinais[JOGOS][NUM_SEPARADORES + 1];
 };
-static_assert(PALAVRA == NUM_SEPARADORES, "a posicao a mais e a da classe PALAVRA");
-
-// 1 se x nao e zero, por conta e nao por comparacao, que o compilador
-// tornaria um desvio.
-constexpr std::uint64_t nao_zero(std::uint64_t x) {
-    return (x | (0 - x)) >> 63U;
-}
 
 // Soma os separadores dos bytes validos do grupo: os espacos pela contagem
 // de bits; os outros sinais, poucos num texto comum, um a um pela tabela.
-// Um laco com uma volta por sinal erraria a previsao do seu fim quase a
-// cada grupo: os primeiros sinais vao sem desvio, e um sinal que falta soma
-// zero (a posicao dele, o bit 63 posto a mais, e um byte valido de ler).
 [[gnu::always_inline]] inline void contar_grupo(const char *grupo, const marcas &g,
                                                 std::uint64_t validos, contadores *c) {
     c->espacos += contar_bits(g.espaco & validos);
-    std::uint64_t outros = g.separador & ~g.espaco & validos;
-    constexpr std::uint64_t bit_63 = std::uint64_t{1} << 63U;
-    for (unsigned j = 0; j < SINAIS_SEM_DESVIO; ++j) {
-        c->sinais[j % JOGOS][classe(grupo[zeros_a_direita(outros | bit_63)])] += nao_zero(outros);
-        outros &= outros - 1;
-    }
-    for (unsigned j = 0; outros != 0; ++j, outros &= outros - 1) {
-        ++c->sinais[j % JOGOS][classe(grupo[zeros_a_direita(outros)])];
-    }
+    somar_sinais<JOGOS>(grupo, g.separador & ~g.espaco & validos, c->sinais);
 }
 
 // As somas por separador de dados[ini, fim), das marcas que varrer_grupos
@@ -182,4 +155,9 @@ void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::i
     sem_somador sm;
     varrer_grupos<sem_somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
     contar_separadores(dados, ini, fim, m, &s->separadores);
+}
+
+std::size_t descontar_portatil(const char *dados, const marcas_bloco *m, std::size_t ini,
+                               std::size_t fim_texto, std::size_t fim, escondidos *e) {
+    return descontar_grupos(dados, m, ini, fim_texto, fim, e);
 }

@@ -239,3 +239,8 @@ void NOME(varrer)(const char *dados, std::size_t ini, std::size_t fim, std::int6
         s->separadores.de[k] += somar_lanes(sm.somas[k]);
     }
 }
+
+std::size_t NOME(descontar)(const char *dados, const marcas_bloco *m, std::size_t ini,
+                            std::size_t fim_texto, std::size_t fim, escondidos *e) {
+    return descontar_grupos(dados, m, ini, fim_texto, fim, e);
+}

@@ -56,6 +56,21 @@ struct somas_bloco {
     std::uint64_t inicios;
 };
 
+// O que a regra do bloco contou nos trechos que um NUL escondeu, e que a
+// passagem desconta no fim. Os sinais vao pela classe de cada um; a posicao
+// a mais, a da classe PALAVRA, recebe os zeros de quem soma sem desvio.
+struct escondidos {
+    std::uint64_t sinais[NUM_SEPARADORES + 1];
+    std::uint64_t inicios;
+};
+
+// Se ha um NUL em dados[ini, fim_texto), soma em e o que a regra do bloco
+// contou dele ate fim, pelas marcas, e devolve a posicao dele; se nao,
+// devolve fim_texto. As marcas de [ini, fim) ja estao anotadas.
+using funcao_descontar = std::size_t (*)(const char *dados, const marcas_bloco *m,
+                                         std::size_t ini, std::size_t fim_texto, std::size_t fim,
+                                         escondidos *e);
+
 // Varre dados[ini, fim) e anota as marcas dos grupos que o trecho toca. Os
 // bytes de dados antes de ini, no mesmo grupo, sao validos e ja foram
 // varridos; a leitura vai ate o fim do grupo de fim, dentro da folga.
@@ -74,11 +89,21 @@ void varrer_avx2(const char *dados, std::size_t ini, std::size_t fim, std::int64
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
+std::size_t descontar_portatil(const char *dados, const marcas_bloco *m, std::size_t ini,
+                               std::size_t fim_texto, std::size_t fim, escondidos *e);
+std::size_t descontar_sse2(const char *dados, const marcas_bloco *m, std::size_t ini,
+                           std::size_t fim_texto, std::size_t fim, escondidos *e);
+std::size_t descontar_avx2(const char *dados, const marcas_bloco *m, std::size_t ini,
+                           std::size_t fim_texto, std::size_t fim, escondidos *e);
+std::size_t descontar_neon(const char *dados, const marcas_bloco *m, std::size_t ini,
+                           std::size_t fim_texto, std::size_t fim, escondidos *e);
 
 struct nucleo {
     const char *nome;
     bool (*roda_nesta_cpu)();
     funcao_varrer varrer;
+    // O desconto do que um NUL esconde, compilado com as mesmas instrucoes.
+    funcao_descontar descontar;
 };
 
 // Todos os nucleos compilados para esta arquitetura, do melhor para o pior;

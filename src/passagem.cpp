@@ -31,7 +31,7 @@ struct passagem {
 // cppcheck-suppress passedByValue
 inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com_nul,
                     bool com_candidata, correcao_linhas *c, char *destino, saida *s,
-                    escondidos *e, estatistica *est) {
+                    escondidos *e, funcao_descontar descontar, estatistica *est) {
     if (destino > s->dados + LIMITE_SAIDA) {
         s->usados = static_cast<std::size_t>(destino - s->dados);
         if (!descarregar_saida(s)) {
@@ -39,7 +39,7 @@ inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com
         }
         destino = s->dados;
     }
-    const std::size_t visiveis = corrigir_linha(p, dados, m, com_nul, c, e);
+    const std::size_t visiveis = corrigir_linha(p, dados, m, com_nul, c, e, descontar);
     destino = ecoar(destino, dados, p, visiveis);
     if (com_candidata && precisa_examinar(p, m)) {
         examinar_maior(destino - visiveis, visiveis, est);
@@ -138,7 +138,7 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
         const std::size_t largura = largura_tipica(m, ini, fim);
         pedaco p = ler_linha(&cursor, dados, m);
         while (destino != nullptr && p.tam > 0) {
-            destino = tratar(p, dados, m, com_nul, com_candidata, &c, destino, s, &ps->e, est);
+            destino = tratar(p, dados, m, com_nul, com_candidata, &c, destino, s, &ps->e, ps->v.n->descontar, est);
             if (destino != nullptr && !com_nul && !com_candidata && !c.depois_de_corte) {
                 // O buffer que o eco enche troca a cada descarga.
                 const char *const limite = s->dados + LIMITE_SAIDA;
@@ -157,7 +157,7 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
         devolver_cursor(f, &cursor);
     }
     for (pedaco p = ler_resto(f); destino != nullptr && p.tam > 0; p = ler_resto(f)) {
-        destino = tratar(p, dados, m, m->com_nul, m->com_candidata, &c, destino, s, &ps->e, est);
+        destino = tratar(p, dados, m, m->com_nul, m->com_candidata, &c, destino, s, &ps->e, ps->v.n->descontar, est);
     }
     ps->c = c;
     if (destino == nullptr) {
