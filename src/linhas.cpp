@@ -24,7 +24,10 @@ void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const esco
     est->num_linhas += static_cast<std::int64_t>(c->linhas);
     std::uint64_t separadores = 0;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        const std::uint64_t vistos = s->separadores.de[k] - e->sinais[k];
+        std::uint64_t vistos = s->separadores.de[k];
+        for (const auto &jogo : e->sinais) {
+            vistos -= jogo[k];
+        }
         est->*SEPARADORES[k].campo += static_cast<std::int64_t>(vistos);
         separadores += vistos;
     }

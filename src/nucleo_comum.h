@@ -93,8 +93,9 @@ static inline std::size_t descontar_grupos(const char *dados, const marcas_bloco
         const std::uint64_t trecho = bits_no_grupo(k, nul, fim);
         const marcas &g = m->de[k];
         e->inicios += contar_bits(g.inicio & trecho);
-        e->sinais[ESPACO] += contar_bits(g.espaco & trecho);
-        somar_sinais<1>(dados + k * BYTES_POR_MARCA, g.separador & ~g.espaco & trecho, &e->sinais);
+        e->sinais[0][ESPACO] += contar_bits(g.espaco & trecho);
+        somar_sinais<JOGOS_DE_SINAIS>(dados + k * BYTES_POR_MARCA, g.separador & ~g.espaco & trecho,
+                                      e->sinais);
     }
     return nul;
 }

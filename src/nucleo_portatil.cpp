@@ -96,7 +96,7 @@ static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela
 
 // As somas dos separadores. Os sinais somam em jogos de contadores
 // alternados, para que sinais seguidos iguais nao esperem um pelo outro.
-constexpr unsigned JOGOS = SINAIS_SEM_DESVIO;
+constexpr unsigned JOGOS = JOGOS_DE_SINAIS;
 
 struct contadores {
     std::uint64_t espacos;

@@ -56,11 +56,16 @@ struct somas_bloco {
     std::uint64_t inicios;
 };
 
+// Quem soma sinais um a um pela classe usa jogos de contadores alternados,
+// para que sinais seguidos iguais nao esperem um pelo outro.
+constexpr unsigned JOGOS_DE_SINAIS = 4;
+
 // O que a regra do bloco contou nos trechos que um NUL escondeu, e que a
-// passagem desconta no fim. Os sinais vao pela classe de cada um; a posicao
-// a mais, a da classe PALAVRA, recebe os zeros de quem soma sem desvio.
+// passagem desconta no fim. Os sinais vao pela classe de cada um, em jogos;
+// a posicao a mais, a da classe PALAVRA, recebe os zeros de quem soma sem
+// desvio.
 struct escondidos {
-    std::uint64_t sinais[NUM_SEPARADORES + 1];
+    std::uint64_t sinais[JOGOS_DE_SINAIS][NUM_SEPARADORES + 1];
     std::uint64_t inicios;
 };
 
