@@ -146,7 +146,11 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
                               ? ecoar_comuns<16>(&cursor, dados, m, &c, destino, limite, &p)
                           : largura <= 32
                               ? ecoar_comuns<32>(&cursor, dados, m, &c, destino, limite, &p)
-                              : ecoar_comuns<64>(&cursor, dados, m, &c, destino, limite, &p);
+                          : largura <= 64
+                              ? ecoar_comuns<64>(&cursor, dados, m, &c, destino, limite, &p)
+                          : largura <= 128
+                              ? ecoar_comuns<128>(&cursor, dados, m, &c, destino, limite, &p)
+                              : ecoar_comuns<256>(&cursor, dados, m, &c, destino, limite, &p);
             } else {
                 p = ler_linha(&cursor, dados, m);
             }

@@ -38,11 +38,11 @@ constexpr std::size_t MAX_SOBRA = MAX_PEDACO + BYTES_POR_MARCA - 1;
 constexpr std::size_t LARGURA_ECO = 16;
 
 // O eco de uma linha comum copia sempre ate este tamanho, sem olhar o dela.
-constexpr std::size_t MAX_COPIA_FIXA = 64;
+constexpr std::size_t MAX_COPIA_FIXA = 256;
 
 // Depois dos dados vem uma folga que nunca e texto, mas e lida: a varredura
 // le sempre grupos inteiros de 64 e o eco le alem da linha.
-constexpr std::size_t FOLGA = BYTES_POR_MARCA;
+constexpr std::size_t FOLGA = MAX_COPIA_FIXA;
 static_assert(FOLGA >= LARGURA_ECO - 1 && FOLGA >= MAX_COPIA_FIXA,
               "o eco nao pode ler alem do buffer");
 
