@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -224,31 +225,6 @@ TEST_F(programa, texto_e_a_propria_saida) {
     EXPECT_EQ(ler(dir / "texto.txt"), relatorio(0, 0, 0, 0, 0, 0, "nan", ""));
 }
 
-TEST_F(programa, saida_que_falha) {
-    const std::string cheia =
-        "estatistica: erro ao escrever na saida padrao: No space left on device\n";
-    const std::string fechada =
-        "estatistica: erro ao escrever na saida padrao: Bad file descriptor\n";
-    const struct {
-        const char *redirecao, *texto;
-        const std::string &erros;
-    } casos[] = {
-        {"> /dev/full", "Ola mundo.\n", cheia},
-        {"> /dev/full", "", cheia}, // so o relatorio e escrito
-        {">&-", "Ola mundo.\n", fechada},
-        {">&-", "", fechada},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.redirecao) + " com " + testing::PrintToString(c.texto));
-        escrever_texto(c.texto);
-        const resultado r = rodar(c.redirecao);
-        EXPECT_EQ(r.erros, c.erros);
-        EXPECT_EQ(r.status, 1);
-        // Sem saida padrao o arquivo abre no descritor 1, so para leitura: nada o sobrescreve.
-        EXPECT_EQ(ler(dir / "texto.txt"), c.texto);
-    }
-}
-
 // Texto de linhas "linha 00000" a "linha NNNNN", 12 bytes cada com o '\n'.
 std::string linhas_numeradas(int n) {
     std::string s;
@@ -268,6 +244,51 @@ std::string ecos_numerados(int n) {
         s += buf;
     }
     return s;
+}
+
+TEST_F(programa, saida_que_falha) {
+    const std::string cheia =
+        "estatistica: erro ao escrever na saida padrao: No space left on device\n";
+    const std::string fechada =
+        "estatistica: erro ao escrever na saida padrao: Bad file descriptor\n";
+    // Um eco de muitos buffers vai pela escrita de fundo: o erro chega de
+    // la, uma vez so, e o programa para.
+    const std::string longo = linhas_numeradas(60000);
+    const struct {
+        const char *redirecao;
+        std::string texto;
+        const std::string &erros;
+    } casos[] = {
+        {"> /dev/full", "Ola mundo.\n", cheia},
+        {"> /dev/full", "", cheia}, // so o relatorio e escrito
+        {"> /dev/full", longo, cheia},
+        {">&-", "Ola mundo.\n", fechada},
+        {">&-", "", fechada},
+        {">&-", longo, fechada},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.redirecao) + " com " +
+                     testing::PrintToString(c.texto.substr(0, 20)));
+        escrever_texto(c.texto);
+        const resultado r = rodar(c.redirecao);
+        EXPECT_EQ(r.erros, c.erros);
+        EXPECT_EQ(r.status, 1);
+        // Sem saida padrao o arquivo abre no descritor 1, so para leitura: nada o sobrescreve.
+        EXPECT_EQ(ler(dir / "texto.txt"), c.texto);
+    }
+}
+
+// Um erro de escrita para o programa na hora, mesmo que o texto nunca acabe:
+// um texto.txt que e um FIFO, alimentado sem fim, e a saida cheia.
+TEST_F(programa, erro_de_escrita_para_sem_ler_o_resto) {
+    const fs::path fifo = dir / "texto.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // O timeout so impede que um programa que nao para trave o teste; o yes
+    // acaba pelo SIGPIPE quando o programa fecha o FIFO.
+    const std::string alimentar = "(yes 'linha de um texto sem fim' > texto.txt &) && ";
+    const resultado r = rodar("> /dev/full", alimentar + "timeout -s KILL 60 " + comando(PROGRAMA));
+    EXPECT_EQ(r.erros, "estatistica: erro ao escrever na saida padrao: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(programa, erro_de_leitura_no_meio) {
