@@ -5,8 +5,8 @@
 // consome: comparacoes e a consulta por nibble (vqtbl1q_u8) em quatro
 // vetores de 16 bytes; o NEON nao tem movemask, e cada comparacao vira um
 // bit por byte pelos pesos 1, 2, ..., 128 somados em pares (vpaddq_u8).
-// contar_separadores soma, em contadores de byte verticais, quantas vezes
-// cada um dos dez separadores aparece.
+// Nos grupos inteiros, os mesmos vetores somam em contadores de byte
+// verticais quantas vezes cada um dos dez separadores aparece.
 #include <arm_neon.h>
 #include <bit>
 #include <cstdint>
@@ -97,51 +97,56 @@ void mascaras(const vetor (&a)[VETORES_POR_GRUPO], const vetor (&b)[VETORES_POR_
 // Um contador de byte conta ate 255.
 constexpr std::size_t MAX_BYTE = 255;
 
-void contar_separadores(const char *p, std::size_t n, contagem_separadores *total) {
-    // Um vetor de contadores por separador: com os dez separadores repetidos
-    // sao vinte vetores, que cabem nos 32 registradores do NEON. A cada 255
-    // vetores lidos, antes que um byte transborde, os contadores vao para as
-    // somas de 64 bits.
-    vetor sep[NUM_SEPARADORES];
+// As somas dos separadores, feitas enquanto os grupos sao classificados,
+// com os vetores ja carregados: um vetor de contadores de byte por
+// separador. Com os dez separadores repetidos sao vinte vetores, que cabem
+// nos 32 registradores do NEON. Antes que um byte transborde, os contadores
+// vao para as somas de 64 bits.
+struct somador {
+    vetor conta[NUM_SEPARADORES];
+    unsigned vetores; // somados nos contadores desde a ultima descarga
+    contagem_separadores *total;
+};
+
+void descarregar(somador *sm) {
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        sep[k] = repetir(SEPARADORES[k].byte);
+        sm->total->de[k] += vaddlvq_u8(sm->conta[k]);
+        sm->conta[k] = vdupq_n_u8(0);
     }
-    std::size_t i = 0;
-    while (n - i >= LARGURA) {
-        vetor conta[NUM_SEPARADORES] = {};
-        std::size_t vetores = (n - i) / LARGURA;
-        vetores = vetores < MAX_BYTE ? vetores : MAX_BYTE;
-        for (const char *q = p + i, *fim = q + vetores * LARGURA; q < fim; q += LARGURA) {
-            const vetor x = carregar(q);
-            for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-                // A comparacao da 0xFF onde bate: subtrair soma um.
-                conta[k] = vsubq_u8(conta[k], vceqq_u8(x, sep[k]));
-            }
-        }
-        i += vetores * LARGURA;
-        for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-            total->de[k] += vaddlvq_u8(conta[k]);
-        }
-    }
-    // O resto que nao enche um vetor, pela tabela.
-    contar_um_a_um(p + i, n - i, total);
+    sm->vetores = 0;
 }
 
-// Os separadores sao somados a parte.
-[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned /*lo*/,
-                                                           unsigned /*hi*/, sem_somador * /*sm*/) {
+// Os grupos inteiros somam pelos vetores; um parcial, so com os bytes
+// [lo, hi) validos, pela tabela.
+[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned lo,
+                                                           unsigned hi, somador *sm) {
+    if (lo != 0 || hi != BYTES_POR_MARCA) {
+        contar_um_a_um(p + lo, hi - lo, sm->total);
+        return classificar(p);
+    }
+    for (std::size_t j = 0; j < VETORES_POR_GRUPO; ++j) {
+        const vetor x = carregar(p + LARGURA * j);
+        for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+            // A comparacao da 0xFF onde bate: subtrair soma um.
+            sm->conta[k] = vsubq_u8(sm->conta[k], vceqq_u8(x, repetir(SEPARADORES[k].byte)));
+        }
+    }
+    sm->vetores += VETORES_POR_GRUPO;
+    if (sm->vetores + VETORES_POR_GRUPO > MAX_BYTE) {
+        descarregar(sm);
+    }
     return classificar(p);
 }
+static_assert(VETORES_POR_GRUPO <= MAX_BYTE, "um grupo inteiro cabe nos contadores");
 
 } // namespace
 
 void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m) {
-    if (ini < fim) {
-        contar_separadores(dados + ini, fim - ini, &s->separadores);
-    }
-    sem_somador sm;
-    varrer_grupos<sem_somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
+    somador sm{};
+    sm.total = &s->separadores;
+    varrer_grupos<somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
+    descarregar(&sm);
 }
 
 std::size_t descontar_neon(const char *dados, const marcas_bloco *m, std::size_t ini,
