@@ -1,7 +1,8 @@
-// A parte da varredura do bloco que todos os nucleos dividem: dadas as tres
-// mascaras de 64 bytes que cada nucleo calcula a seu modo ('\n', NUL e byte
-// de palavra), conta os inicios de palavra, anota as marcas e aponta os
-// grupos onde pode haver uma palavra maior que a maior.
+// A parte da varredura do bloco que todos os nucleos dividem: dadas as
+// mascaras de 64 bytes que cada nucleo calcula a seu modo ('\n', NUL, espaco,
+// byte de palavra e CR), conta os inicios de palavra, anota as marcas e
+// aponta os grupos onde pode haver uma palavra maior que a maior. E, pelas
+// marcas, o desconto do que um NUL esconde, que a correcao por linha pede.
 //
 // Incluido pelo fonte de cada nucleo: tudo aqui e static, para que cada um
 // tenha sua copia compilada com as suas instrucoes, e nenhuma funcao

@@ -1,9 +1,10 @@
 // Nucleos vetoriais do x86-64, sem desvio por byte.
 //
 // Este arquivo e compilado duas vezes: uma com -mavx2 (e as instrucoes de
-// bits), que define varrer_avx2, e outra so com o SSE2 de todo x86-64, que
-// define varrer_sse2. Tudo aqui, menos essas funcoes, tem ligacao interna,
-// para que nenhum codigo compilado com AVX2 seja usado fora dele.
+// bits), que define varrer_avx2 e descontar_avx2, e outra so com o SSE2 de
+// todo x86-64, que define varrer_sse2 e descontar_sse2. Tudo aqui, menos
+// essas funcoes, tem ligacao interna, para que nenhum codigo compilado com
+// AVX2 seja usado fora dele.
 //
 // classificar da as mascaras de 64 bytes que a parte comum dos nucleos
 // consome e, com os mesmos vetores, soma em contadores de byte verticais

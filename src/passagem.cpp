@@ -30,8 +30,8 @@ struct passagem {
 // valor, para ficar tudo nos registradores.
 // cppcheck-suppress passedByValue
 inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com_nul,
-                    bool com_candidata, correcao_linhas *c, char *destino, saida *s,
-                    escondidos *e, funcao_descontar descontar, estatistica *est) {
+                    bool com_candidata, correcao_linhas *c, char *destino, saida *s, escondidos *e,
+                    funcao_descontar descontar, estatistica *est) {
     if (destino > s->dados + LIMITE_SAIDA) {
         s->usados = static_cast<std::size_t>(destino - s->dados);
         if (!descarregar_saida(s)) {
@@ -48,14 +48,16 @@ inline char *tratar(pedaco p, const char *dados, const marcas_bloco *m, bool com
 }
 
 // As linhas comuns, quase todo texto: terminadas em '\n', menores que um
-// pedaco, num trecho sem NUL e sem grupo candidato, e nao logo depois de um
-// corte. So precisam ser contadas e ecoadas, e este laco curto faz so isso,
-// com o cursor e a correcao em copias locais, que ficam nos registradores.
-// Para no primeiro pedaco que nao e comum, ou quando o buffer de saida
-// enche, e o deixa em *sobra (tam 0 se os '\n' acabaram).
-template <std::size_t fixos>
+// pedaco, num trecho sem NUL, e nao logo depois de um corte. So precisam ser
+// contadas e ecoadas, e este laco curto faz so isso, com o cursor e a
+// correcao em copias locais, que ficam nos registradores; num trecho com
+// grupo candidato (examinar), cada linha que toca um deles ainda e
+// examinada. Para no primeiro pedaco que nao e comum, ou quando o buffer de
+// saida enche, e o deixa em *sobra (tam 0 se os '\n' acabaram).
+template <std::size_t fixos, bool examinar>
 char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
-                   correcao_linhas *c, char *destino, const char *limite, pedaco *sobra) {
+                   correcao_linhas *c, char *destino, const char *limite, estatistica *est,
+                   pedaco *sobra) {
     // O cursor em variaveis soltas, e as contas das linhas comuns feitas de
     // uma vez no fim: dentro do laco fica so o que cada linha precisa.
     // Nenhum pedaco cortado esta pela metade aqui: o anterior era comum.
@@ -82,14 +84,19 @@ char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
             break; // um corte ou o buffer cheio: o caminho geral cuida
         }
         resto &= resto - 1;
-        destino = ecoar<fixos>(destino, dados, {ini, texto + 1, cr, true}, texto + 1);
+        const pedaco p{ini, texto + 1, cr, true};
+        destino = ecoar<fixos>(destino, dados, p, p.tam);
+        if (examinar && precisa_examinar(p, m)) {
+            examinar_maior(destino - p.tam, p.tam, est);
+        }
         ++linhas;
         crs += cr;
         ini = nl + 1;
         // Linhas vazias seguidas (as marcas mostram '\n' colados) saem de
-        // uma vez.
+        // uma vez, se nenhuma precisa ser examinada (o '\n' sozinho e uma
+        // palavra de um byte).
         const std::size_t bit = ini % BYTES_POR_MARCA;
-        if (texto == 0 && cr == 0 && bit != 0 && (resto >> bit & 1U) != 0) {
+        if (!examinar && texto == 0 && cr == 0 && bit != 0 && (resto >> bit & 1U) != 0) {
             const auto vazias = static_cast<std::size_t>(zeros_a_direita(~(resto >> bit)));
             resto &= ~(bits_a_partir(bit) & (bits_a_partir(bit + vazias) ^ ~std::uint64_t{0}));
             ini += vazias;
@@ -103,6 +110,26 @@ char *ecoar_comuns(cursor_nl *cursor, const char *dados, const marcas_bloco *m,
     corrigir_comuns(c, linhas, ini - inicio, crs);
     *sobra = ler_linha(cursor, dados, m);
     return destino;
+}
+
+// O laco das linhas comuns com a copia fixa da largura tipica do trecho.
+template <bool examinar>
+char *ecoar_comuns_na_largura(std::size_t largura, cursor_nl *cursor, const char *dados,
+                              const marcas_bloco *m, correcao_linhas *c, char *destino,
+                              const char *limite, estatistica *est, pedaco *sobra) {
+    if (largura <= 16) {
+        return ecoar_comuns<16, examinar>(cursor, dados, m, c, destino, limite, est, sobra);
+    }
+    if (largura <= 32) {
+        return ecoar_comuns<32, examinar>(cursor, dados, m, c, destino, limite, est, sobra);
+    }
+    if (largura <= 64) {
+        return ecoar_comuns<64, examinar>(cursor, dados, m, c, destino, limite, est, sobra);
+    }
+    if (largura <= 128) {
+        return ecoar_comuns<128, examinar>(cursor, dados, m, c, destino, limite, est, sobra);
+    }
+    return ecoar_comuns<256, examinar>(cursor, dados, m, c, destino, limite, est, sobra);
 }
 
 // Quantos bytes copiar sempre no eco das linhas do trecho [ini, fim): uma
@@ -138,19 +165,16 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
         const std::size_t largura = largura_tipica(m, ini, fim);
         pedaco p = ler_linha(&cursor, dados, m);
         while (destino != nullptr && p.tam > 0) {
-            destino = tratar(p, dados, m, com_nul, com_candidata, &c, destino, s, &ps->e, ps->v.n->descontar, est);
-            if (destino != nullptr && !com_nul && !com_candidata && !c.depois_de_corte) {
+            destino = tratar(p, dados, m, com_nul, com_candidata, &c, destino, s, &ps->e,
+                             ps->v.n->descontar, est);
+            if (destino != nullptr && !com_nul && !c.depois_de_corte) {
                 // O buffer que o eco enche troca a cada descarga.
                 const char *const limite = s->dados + LIMITE_SAIDA;
-                destino = largura <= 16
-                              ? ecoar_comuns<16>(&cursor, dados, m, &c, destino, limite, &p)
-                          : largura <= 32
-                              ? ecoar_comuns<32>(&cursor, dados, m, &c, destino, limite, &p)
-                          : largura <= 64
-                              ? ecoar_comuns<64>(&cursor, dados, m, &c, destino, limite, &p)
-                          : largura <= 128
-                              ? ecoar_comuns<128>(&cursor, dados, m, &c, destino, limite, &p)
-                              : ecoar_comuns<256>(&cursor, dados, m, &c, destino, limite, &p);
+                destino = com_candidata
+                              ? ecoar_comuns_na_largura<true>(largura, &cursor, dados, m, &c,
+                                                              destino, limite, est, &p)
+                              : ecoar_comuns_na_largura<false>(largura, &cursor, dados, m, &c,
+                                                               destino, limite, est, &p);
             } else {
                 p = ler_linha(&cursor, dados, m);
             }
@@ -161,7 +185,8 @@ bool cortar_linhas(fluxo *f, saida *s, passagem *ps, estatistica *est) {
         devolver_cursor(f, &cursor);
     }
     for (pedaco p = ler_resto(f); destino != nullptr && p.tam > 0; p = ler_resto(f)) {
-        destino = tratar(p, dados, m, m->com_nul, m->com_candidata, &c, destino, s, &ps->e, ps->v.n->descontar, est);
+        destino = tratar(p, dados, m, m->com_nul, m->com_candidata, &c, destino, s, &ps->e,
+                         ps->v.n->descontar, est);
     }
     ps->c = c;
     if (destino == nullptr) {
