@@ -43,6 +43,10 @@ int escrever_tudo(int fd, const char *p, std::size_t n);
 void comecar_escrita(int fd, const char *p, std::size_t n);
 int esperar_escrita();
 
+// Se fd for um pipe menor que tam, pede ao sistema que ele guarde tam bytes;
+// so um pedido, que pode ser negado, e nada onde nao ha como pedir.
+void pedir_buffer_de_pipe(int fd, std::size_t tam);
+
 // A saida padrao e o mesmo arquivo comum aberto em fd, e ele nao esta vazio?
 // E quando o eco iria parar no fim do proprio arquivo lido.
 bool saida_padrao_no_arquivo(int fd);

@@ -71,6 +71,19 @@ bool saida_padrao_no_arquivo(int fd) {
            entrada.st_ino == saida.st_ino && entrada.st_size > 0;
 }
 
+void pedir_buffer_de_pipe(int fd, std::size_t tam) {
+#if defined(F_SETPIPE_SZ)
+    struct stat st {};
+    const auto pedido = static_cast<int>(tam);
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && fcntl(fd, F_GETPIPE_SZ) < pedido) {
+        fcntl(fd, F_SETPIPE_SZ, pedido);
+    }
+#else
+    (void)fd;
+    (void)tam;
+#endif
+}
+
 namespace {
 
 // A escrita de fundo: um pedido por vez, passado de uma linha de execucao a

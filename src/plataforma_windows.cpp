@@ -173,6 +173,9 @@ bool saida_padrao_no_arquivo(int fd) {
 
 // Pipes anonimos tem o tamanho fixado por quem os cria.
 
+// Um pipe do Windows tem o tamanho que lhe deu quem o criou.
+void pedir_buffer_de_pipe(int /*fd*/, std::size_t /*tam*/) {}
+
 namespace {
 
 // A escrita de fundo: um pedido por vez, entregue a uma linha de execucao do

@@ -4,6 +4,11 @@
 #include <cstring>
 
 void iniciar_saida(saida *s, int fd) {
+    // Um pipe que guarda um buffer inteiro: a escrita de fundo entrega o
+    // buffer de uma vez, e o eco ja enche o outro enquanto quem le o pipe
+    // trabalha. Maior que isso so atrasava, menor fazia cada escrita esperar
+    // pelo leitor no meio do buffer.
+    pedir_buffer_de_pipe(fd, TAM_SAIDA);
     s->fd = fd;
     s->erro = 0;
     s->escrevendo = false;
