@@ -25,8 +25,9 @@ void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const esco
     std::uint64_t separadores = 0;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
         std::uint64_t vistos = s->separadores.de[k];
-        for (const auto &jogo : e->sinais) {
-            vistos -= jogo[k];
+        for (unsigned j = 0; j < JOGOS_DE_SINAIS; ++j) {
+            // cppcheck-suppress useStlAlgorithm
+            vistos -= e->sinais[j][k];
         }
         est->*SEPARADORES[k].campo += static_cast<std::int64_t>(vistos);
         separadores += vistos;
