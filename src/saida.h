@@ -26,11 +26,11 @@ struct saida {
 void iniciar_saida(saida *s, int fd);
 
 // Manda o que esta no buffer para a saida e troca de buffer: o conteudo vai
-// pela escrita de fundo, e o novo buffer fica vazio. Devolve false num erro,
-// ja relatado, desta escrita ou da anterior.
+// pela escrita de fundo, e o novo buffer fica vazio. Antes espera a escrita
+// anterior, e devolve false se ela falhou (o erro ja relatado).
 bool descarregar_saida(saida *s);
 
-// Escreve tudo o que falta e espera a escrita acabar. Devolve false num erro,
+// Espera a escrita de fundo e escreve o que falta. Devolve false num erro,
 // ja relatado.
 bool terminar_saida(saida *s);
 
