@@ -120,10 +120,9 @@ static inline erosao preparar_erosao(std::int64_t r) {
     return e;
 }
 
-// a se c, senao b, sem desvio.
+// a se c, senao b: o compilador faz disso um cmov, sem desvio.
 static inline std::int64_t escolher(bool c, std::int64_t a, std::int64_t b) {
-    const std::int64_t m = -static_cast<std::int64_t>(c);
-    return (a & m) | (b & ~m);
+    return c ? a : b;
 }
 
 static inline bool tem_corrida(std::uint64_t w, const erosao &e) {
