@@ -7,8 +7,8 @@
 // AVX2 seja usado fora dele.
 //
 // classificar da as mascaras de 64 bytes que a parte comum dos nucleos
-// consome e, com os mesmos vetores, soma em contadores de byte verticais
-// quantas vezes cada um dos dez separadores aparece.
+// consome e, nos grupos inteiros, com os mesmos vetores, soma em contadores
+// de byte verticais quantas vezes cada um dos dez separadores aparece.
 #include <cstdint>
 #include <immintrin.h>
 

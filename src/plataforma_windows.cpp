@@ -171,8 +171,6 @@ bool saida_padrao_no_arquivo(int fd) {
            std::memcmp(&a.indice, &b.indice, sizeof a.indice) == 0;
 }
 
-// Pipes anonimos tem o tamanho fixado por quem os cria.
-
 // Um pipe do Windows tem o tamanho que lhe deu quem o criou.
 void pedir_buffer_de_pipe(int /*fd*/, std::size_t /*tam*/) {}
 

@@ -1,5 +1,6 @@
 // Saida padrao com buffer proprio: os ecos das linhas sao juntados e escritos
-// em blocos grandes, e cada erro de escrita e relatado assim que aparece.
+// em blocos grandes, e cada erro de escrita e relatado uma vez so, na troca de
+// buffer seguinte ou no fim.
 //
 // Sao dois buffers: enquanto um vai para a saida, pela escrita de fundo da
 // plataforma, o eco enche o outro. Num pipe, escrever custa quase tanto
