@@ -136,9 +136,6 @@ static inline bool tem_corrida(std::uint64_t w, const erosao &e) {
     return w != 0;
 }
 
-// O somador de quem soma os separadores a parte, sem classificar.
-struct sem_somador {};
-
 // O estado da varredura de grupos ao longo de uma chamada.
 struct estado_grupos {
     std::uint64_t anterior;

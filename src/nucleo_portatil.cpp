@@ -9,8 +9,8 @@
 // bytes. As quatro somas de um grupo de 64, transpostas, sao as suas quatro
 // mascaras.
 //
-// As somas por separador saem das marcas que a varredura acabou de anotar:
-// os espacos pela contagem de bits da sua mascara; os outros nove, raros num
+// As somas por separador saem das mascaras de cada grupo, enquanto ele e
+// classificado: os espacos pela contagem de bits; os outros nove, raros num
 // texto comum, um a um pela tabela de classes.
 #include <array>
 
@@ -94,55 +94,26 @@ consteval bool classificacao_confere() {
 }
 static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela de classes");
 
-// As somas dos separadores. Os sinais somam em jogos de contadores
-// alternados, para que sinais seguidos iguais nao esperem um pelo outro.
+// As somas dos separadores, feitas enquanto cada grupo e classificado, das
+// suas mascaras: os espacos pela contagem de bits; os outros sinais, poucos
+// num texto comum, um a um pela tabela. Os sinais somam em jogos de
+// contadores alternados, para que sinais seguidos iguais nao esperem um pelo
+// outro.
 constexpr unsigned JOGOS = JOGOS_DE_SINAIS;
 
-struct contadores {
+struct somador {
     std::uint64_t espacos;
     std::uint64_t sinais[JOGOS][NUM_SEPARADORES + 1];
 };
 
-// Soma os separadores dos bytes validos do grupo: os espacos pela contagem
-// de bits; os outros sinais, poucos num texto comum, um a um pela tabela.
-[[gnu::always_inline]] inline void contar_grupo(const char *grupo, const marcas &g,
-                                                std::uint64_t validos, contadores *c) {
-    c->espacos += contar_bits(g.espaco & validos);
-    somar_sinais<JOGOS>(grupo, g.separador & ~g.espaco & validos, c->sinais);
-}
-
-// As somas por separador de dados[ini, fim), das marcas que varrer_grupos
-// acabou de anotar para esses bytes.
-void contar_separadores(const char *dados, std::size_t ini, std::size_t fim, const marcas_bloco *m,
-                        contagem_separadores *total) {
-    contadores c{};
-    const std::size_t primeiro = ini / BYTES_POR_MARCA;
-    const std::size_t ultimo = (fim - 1) / BYTES_POR_MARCA;
-    const std::size_t ini_no_grupo = ini - primeiro * BYTES_POR_MARCA;
-    const std::size_t fim_no_grupo = fim - ultimo * BYTES_POR_MARCA;
-    const char *grupo = dados + primeiro * BYTES_POR_MARCA;
-    if (primeiro == ultimo) {
-        contar_grupo(grupo, m->de[primeiro], bits_entre(ini_no_grupo, fim_no_grupo), &c);
-    } else {
-        contar_grupo(grupo, m->de[primeiro], bits_a_partir(ini_no_grupo), &c);
-        for (std::size_t k = primeiro + 1; k < ultimo; ++k) {
-            grupo += BYTES_POR_MARCA;
-            contar_grupo(grupo, m->de[k], ~std::uint64_t{0}, &c);
-        }
-        contar_grupo(grupo + BYTES_POR_MARCA, m->de[ultimo], ~bits_a_partir(fim_no_grupo), &c);
-    }
-    total->de[ESPACO] += c.espacos;
-    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        for (unsigned j = 0; j < JOGOS; ++j) {
-            total->de[k] += c.sinais[j][k];
-        }
-    }
-}
-
-// Os separadores sao somados a parte.
-[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned /*lo*/,
-                                                           unsigned /*hi*/, sem_somador * /*sm*/) {
-    return classificar_portatil(p);
+// So os bytes [lo, hi) do grupo sao somados.
+[[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned lo, unsigned hi,
+                                                           somador *sm) {
+    const classes_64 c = classificar_portatil(p);
+    const std::uint64_t validos = bits_entre(lo, hi);
+    sm->espacos += contar_bits(c.espaco & validos);
+    somar_sinais<JOGOS>(p, ~c.palavra & ~c.espaco & validos, sm->sinais);
+    return c;
 }
 
 } // namespace
@@ -152,9 +123,15 @@ void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::i
     if (ini >= fim) {
         return;
     }
-    sem_somador sm;
-    varrer_grupos<sem_somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
-    contar_separadores(dados, ini, fim, m, &s->separadores);
+    somador sm{};
+    varrer_grupos<somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
+    s->separadores.de[ESPACO] += sm.espacos;
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        for (unsigned j = 0; j < JOGOS; ++j) {
+            // cppcheck-suppress useStlAlgorithm
+            s->separadores.de[k] += sm.sinais[j][k];
+        }
+    }
 }
 
 std::size_t descontar_portatil(const char *dados, const marcas_bloco *m, std::size_t ini,
