@@ -23,17 +23,22 @@ void avisar_erro_escrita(int erro) {
 
 namespace {
 
-// Espera a escrita de fundo, se houver uma, e guarda o erro dela.
-bool esperar(saida *s) {
-    if (s->escrevendo) {
-        s->escrevendo = false;
-        const int erro = esperar_escrita();
-        if (erro != 0 && s->erro == 0) {
-            s->erro = erro;
-            avisar_erro_escrita(erro);
-        }
+// Guarda e relata o primeiro erro de escrita; devolve true se nenhum houve.
+bool guardar_erro(saida *s, int erro) {
+    if (erro != 0 && s->erro == 0) {
+        s->erro = erro;
+        avisar_erro_escrita(erro);
     }
     return s->erro == 0;
+}
+
+// Espera a escrita de fundo, se houver uma, e guarda o erro dela.
+bool esperar(saida *s) {
+    if (!s->escrevendo) {
+        return s->erro == 0;
+    }
+    s->escrevendo = false;
+    return guardar_erro(s, esperar_escrita());
 }
 
 } // namespace
@@ -57,10 +62,5 @@ bool terminar_saida(saida *s) {
     // execucao da escrita de fundo.
     const int erro = escrever_tudo(s->fd, s->dados, s->usados);
     s->usados = 0;
-    if (erro != 0) {
-        s->erro = erro;
-        avisar_erro_escrita(erro);
-        return false;
-    }
-    return true;
+    return guardar_erro(s, erro);
 }
