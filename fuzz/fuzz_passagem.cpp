@@ -22,7 +22,7 @@
 
 #include "apoio.h"
 #include "estatistica.h"
-#include "relatorio.h"
+#include "6_relatorio.h"
 
 namespace {
 

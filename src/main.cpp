@@ -1,7 +1,7 @@
 // estatistica: ecoa texto.txt numerando as linhas e imprime suas contagens.
 #include "estatistica.h"
 #include "passagem.h"
-#include "relatorio.h"
+#include "6_relatorio.h"
 
 int main() {
     estatistica est;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "bits.h"
-#include "eco.h"
-#include "linhas.h"
-#include "plataforma.h"
-#include "varredura.h"
+#include "4_eco.h"
+#include "3_linhas.h"
+#include "plataforma/plataforma.h"
+#include "2_varredura.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "estatistica.h"
-#include "leitor.h"
-#include "nucleos.h"
-#include "saida.h"
+#include "1_leitor.h"
+#include "nucleos/nucleos.h"
+#include "5_saida.h"
 
 // Le nome_arq inteiro, ecoando cada linha na saida padrao precedida do
 // tamanho menos um, e deixa em est as contagens e a media. Devolve 0, ou 1

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "estatistica.h"
-#include "leitor.h"
-#include "nucleos.h"
+#include "1_leitor.h"
+#include "nucleos/nucleos.h"
 #include "passagem.h"
 #include "referencia.h"
-#include "saida.h"
+#include "5_saida.h"
 
 // Os nucleos da lista que esta CPU roda: todo teste de nucleo passa por
 // todos eles.

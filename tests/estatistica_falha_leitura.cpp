@@ -7,7 +7,7 @@
 
 #include "estatistica.h"
 #include "passagem.h"
-#include "relatorio.h"
+#include "6_relatorio.h"
 
 namespace {
 

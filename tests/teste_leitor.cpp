@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apoio.h"
-#include "leitor.h"
+#include "1_leitor.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "apoio.h"
-#include "leitor.h"
+#include "1_leitor.h"
 #include "passagem.h"
 
 namespace {

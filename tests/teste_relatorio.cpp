@@ -5,7 +5,7 @@
 #include <string>
 
 #include "estatistica.h"
-#include "relatorio.h"
+#include "6_relatorio.h"
 
 namespace {
 

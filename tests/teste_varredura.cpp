@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "apoio.h"
-#include "nucleos.h"
+#include "nucleos/nucleos.h"
 #include "referencia.h"
-#include "varredura.h"
+#include "2_varredura.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "relatorio.h"
+#include "6_relatorio.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "saida.h"
+#include "5_saida.h"
 #include "separadores.h"
 
 std::size_t formatar_media(float media, char *buf) {

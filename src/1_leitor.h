@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "bits.h"
-#include "plataforma.h"
-#include "nucleos.h"
+#include "plataforma/plataforma.h"
+#include "nucleos/nucleos.h"
 #include "tamanhos.h"
 
 struct fluxo {

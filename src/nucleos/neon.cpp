@@ -11,8 +11,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "nucleo_comum.h"
-#include "tabelas_nibble.h"
+#include "nucleos/comum.h"
+#include "nucleos/tabelas_nibble.h"
 
 // Os bytes de um vetor lido como inteiros de 64 bits so dao o byte 0 no bit
 // 0 no aarch64 little-endian; o CMake so compila este nucleo para ele.

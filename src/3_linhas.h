@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "estatistica.h"
-#include "leitor.h"
-#include "nucleos.h"
+#include "1_leitor.h"
+#include "nucleos/nucleos.h"
 #include "separadores.h"
 
 // O que a correcao soma e leva de uma linha a outra. A passagem a guarda

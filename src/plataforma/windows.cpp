@@ -6,7 +6,7 @@
 // direto ao handle do sistema, e cada '\n' vira CR LF aqui mesmo, qualquer
 // que seja o destino (console, arquivo ou pipe), como faria o modo texto do
 // runtime C; assim nao depende de como cada runtime trata escritas parciais.
-#include "plataforma.h"
+#include "plataforma/plataforma.h"
 
 #include <cerrno>
 #include <climits>

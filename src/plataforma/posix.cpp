@@ -1,5 +1,5 @@
 // A camada do sistema sobre POSIX (Linux e afins).
-#include "plataforma.h"
+#include "plataforma/plataforma.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "leitor.h"
+#include "1_leitor.h"
 #include "tamanhos.h"
 
 // O numero do eco, de 0 a 298, e o espaco, ja prontos para cada tamanho.

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "bits.h"
-#include "nucleos.h"
+#include "nucleos/nucleos.h"
 
 struct classes_64 {
     std::uint64_t nl;

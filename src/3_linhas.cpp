@@ -1,4 +1,4 @@
-#include "linhas.h"
+#include "3_linhas.h"
 
 #include <cstring>
 

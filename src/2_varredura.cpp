@@ -1,4 +1,4 @@
-#include "varredura.h"
+#include "2_varredura.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "leitor.h"
-#include "nucleos.h"
+#include "1_leitor.h"
+#include "nucleos/nucleos.h"
 
 struct varredura {
     const nucleo *n;

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "plataforma.h"
+#include "plataforma/plataforma.h"
 #include "tamanhos.h"
 
 constexpr std::size_t TAM_SAIDA = std::size_t{256} * 1024;

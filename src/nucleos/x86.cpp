@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#include "nucleo_comum.h"
-#include "tabelas_nibble.h"
+#include "nucleos/comum.h"
+#include "nucleos/tabelas_nibble.h"
 
 #define JUNTAR_(nome, sufixo) nome##_##sufixo
 #define JUNTAR(nome, sufixo) JUNTAR_(nome, sufixo)

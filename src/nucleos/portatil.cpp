@@ -14,7 +14,7 @@
 // texto comum, um a um pela tabela de classes.
 #include <array>
 
-#include "nucleo_comum.h"
+#include "nucleos/comum.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "leitor.h"
+#include "1_leitor.h"
 
 #include <cassert>
 #include <cerrno>

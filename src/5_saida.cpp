@@ -1,4 +1,4 @@
-#include "saida.h"
+#include "5_saida.h"
 
 #include <cstdio>
 #include <cstring>
