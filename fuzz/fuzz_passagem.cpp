@@ -1,5 +1,5 @@
 // Alvo do libFuzzer: bytes quaisquer passam pela passagem inteira (leitor,
-// varredura do bloco, correcao por linha, eco e relatorio), com cada nucleo
+// varredura do bloco, linhas, eco, saida e relatorio), com cada nucleo
 // que esta CPU roda, e o resultado e comparado com um modelo simples: o
 // texto com cada CR LF trocado por LF, cortado em pedacos de ate 299 bytes e
 // varrido pela referencia, um byte por vez.
@@ -8,7 +8,6 @@
 // tamanhos sorteados (para que linhas, CR LF e NULs caiam nas divisas dos
 // blocos e dos trechos), as vezes interrompidos por EINTR e as vezes com uma
 // falha de leitura no meio.
-#include <bit>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -35,8 +34,8 @@ void conferir(bool ok, const char *o_que) {
 
 void conferir_invariantes(const estatistica &e) {
     std::int64_t separadores = 0;
-    for (const separador &s : SEPARADORES) {
-        separadores += e.*s.campo;
+    for (const auto campo : CAMPO_DO_SEPARADOR) {
+        separadores += e.*campo;
     }
     conferir(e.num_caracteres == separadores + e.num_palavras,
              "passos != separadores + palavras");
@@ -53,8 +52,9 @@ std::string relatorio_printf(const estatistica &e) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "Numero de linhas = %" PRId64 "\n", e.num_linhas);
     r += buf;
-    for (const separador &s : SEPARADORES) {
-        std::snprintf(buf, sizeof buf, "%s%" PRId64 "\n", s.rotulo, e.*s.campo);
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        std::snprintf(buf, sizeof buf, "%s%" PRId64 "\n", ROTULO_DO_SEPARADOR[k],
+                      e.*CAMPO_DO_SEPARADOR[k]);
         r += buf;
     }
     std::snprintf(buf, sizeof buf, "Numero de caracteres = %" PRId64 "\n", e.num_caracteres);
@@ -96,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     zerar_estatistica(&ref);
     const std::string eco = referencia(cortar(traduzir_crlf(texto.substr(0, vistos))), &ref);
     conferir_invariantes(ref);
-    calcular_media(&ref);
 
     for (const nucleo *n : lista) {
         // A passagem de verdade, com stderr capturado.
@@ -109,14 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
         estatistica est;
         zerar_estatistica(&est);
         const resultado_passagem r =
-            rodar_passagem(n, texto, &est, PASSOS[modo & 7U], falha_em, (modo & 8U) != 0, sorteio);
+            rodar_passagem(n, texto, &est,
+                           {.passo_max = PASSOS[modo & 7U],
+                            .falha_em = falha_em,
+                            .interromper = (modo & 8U) != 0,
+                            .sorteio = sorteio});
         stderr = stderr_original;
         std::fclose(memoria);
         const std::string msg(erros, tam_erros);
         std::free(erros);
 
         if (!iguais(est, ref) || r.eco != eco) {
-            std::fprintf(stderr, "nucleo %s\n", n->nome);
+            std::fprintf(stderr, "nucleo %s\n%s\nem vez de\n%s\n", n->nome, descrever(est).c_str(),
+                         descrever(ref).c_str());
         }
         // Depois de uma falha de leitura o registro nao e impresso, mas cada
         // byte lido foi entregue numa linha: as contagens batem do mesmo jeito.
@@ -130,11 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
             continue;
         }
         conferir(r.status == 0 && msg.empty(), "passagem sem falha falhou");
-        const bool mesma_media = std::isnan(ref.tam_medio_palavras)
-                                     ? std::isnan(est.tam_medio_palavras)
-                                     : std::bit_cast<std::uint32_t>(ref.tam_medio_palavras) ==
-                                           std::bit_cast<std::uint32_t>(est.tam_medio_palavras);
-        conferir(mesma_media, "media difere");
         char buf[TAM_RELATORIO];
         const std::size_t n_rel = formatar_relatorio(&est, buf);
         conferir(std::string(buf, n_rel) == relatorio_printf(ref), "relatorio difere do modelo");

@@ -7,12 +7,12 @@ void iniciar_varredura(varredura *v, const nucleo *n) {
     v->n = n;
 }
 
-void mover_marcas(varredura *v, const fluxo *f, std::size_t deslocados) {
+void mover_marcas(varredura *v, const bloco_lido *b) {
     marcas_bloco &m = v->marcas;
     // Os grupos que vieram com a sobra levam suas marcas; as dos outros
     // serao escritas pela varredura dos bytes novos.
-    const std::size_t grupos = (f->novos + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
-    const std::size_t de = deslocados / BYTES_POR_MARCA;
+    const std::size_t grupos = (b->novos + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+    const std::size_t de = b->deslocados / BYTES_POR_MARCA;
     if (de > 0) {
         std::memmove(m.de, m.de + de, grupos * sizeof(marcas));
         std::memmove(m.candidata, m.candidata + de, grupos);

@@ -1,9 +1,17 @@
-// A varredura do bloco como etapa da passagem: cada bloco que o leitor traz
-// passa uma vez pelo nucleo escolhido, e as marcas acompanham os dados
-// quando o leitor os move.
+// Etapa 2, a varredura do bloco: cada bloco que o leitor traz passa uma
+// vez, trecho a trecho, pelo nucleo escolhido.
+//
+// Consome: os bytes novos de cada bloco_lido; e o recorde, o tamanho da
+//   maior palavra ate aqui, que o registro guarda. E a unica volta para tras
+//   no fluxo: com ele o nucleo aponta so os grupos onde pode haver uma
+//   palavra maior, e o eco so examina as linhas que tocam um deles.
+// Produz: as marcas do buffer (por grupo de 64 bytes) e as somas cruas da
+//   regra do bloco, que as etapas seguintes so leem.
+// Dono de: varredura.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "1_leitor.h"
 #include "nucleos/nucleos.h"
@@ -17,11 +25,10 @@ struct varredura {
 
 void iniciar_varredura(varredura *v, const nucleo *n);
 
-// Depois de encher: move as marcas como os dados andaram.
-void mover_marcas(varredura *v, const fluxo *f, std::size_t deslocados);
+// Depois de encher: as marcas dos grupos que ficaram andam junto com eles.
+void mover_marcas(varredura *v, const bloco_lido *b);
 
-// Varre dados[ini, fim), o trecho seguinte aos ja varridos. recorde e o
-// tamanho da maior palavra ate aqui.
+// Varre dados[ini, fim), o trecho seguinte aos ja varridos.
 inline void varrer_trecho(varredura *v, const char *dados, std::size_t ini, std::size_t fim,
                           std::int64_t recorde) {
     v->n->varrer(dados, ini, fim, recorde, &v->rastro, &v->somas, &v->marcas);

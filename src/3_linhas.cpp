@@ -1,27 +1,68 @@
 #include "3_linhas.h"
 
-#include <cstring>
-
-#include "bits.h"
-
-void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
-    std::size_t i = 0;
-    while (i < n) {
-        if (e_separador(linha[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t inicio = i;
-        while (i < n && !e_separador(linha[i])) {
-            ++i;
-        }
-        comparar_maior(linha + inicio, i - inicio, est);
-    }
+void iniciar_linhas(linhas *l, escondidos *e) {
+    *l = linhas{};
+    l->pendente = SEM_PENDENTE;
+    *e = escondidos{};
+    l->esc = e;
 }
 
-void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const escondidos *e,
-                      estatistica *est) {
-    est->num_linhas += static_cast<std::int64_t>(c->linhas);
+void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m) {
+    // O leitor guarda sempre a linha ainda sem fim.
+    assert(l->ini >= b->deslocados);
+    l->dados = b->dados;
+    l->m = m;
+    l->com_nul = m->com_nul;
+    l->ini -= b->deslocados;
+    l->grupo = l->ini / BYTES_POR_MARCA;
+    l->ultimo_grupo = l->grupo;
+    l->resto = 0;
+    l->pendente = SEM_PENDENTE;
+    l->comecado = false;
+}
+
+std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t ini,
+                          std::size_t fim_texto, std::size_t fim, escondidos *e) {
+    std::size_t nul = fim_texto;
+    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
+        const std::uint64_t achados =
+            m->de[k].nul & bits_no_grupo(k * BYTES_POR_MARCA, ini, fim_texto);
+        if (achados != 0) {
+            nul = k * BYTES_POR_MARCA + zeros_a_direita(achados);
+            break;
+        }
+    }
+    if (nul == fim_texto) {
+        return fim_texto;
+    }
+    // Do NUL ate o fim dos bytes crus: os inicios e os espacos pela contagem
+    // das marcas, e cada outro sinal pela sua classe.
+    for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
+        const std::uint64_t trecho = bits_no_grupo(k * BYTES_POR_MARCA, nul, fim);
+        const marcas &g = m->de[k];
+        e->inicios += contar_bits(g.inicio & trecho);
+        e->sinais[0][ESPACO] += contar_bits(g.espaco & trecho);
+        somar_sinais(dados + k * BYTES_POR_MARCA, g.separador & ~g.espaco & trecho, e->sinais);
+    }
+    return nul;
+}
+
+pedaco proxima_do_resto(linhas *l, const bloco_lido *b) {
+    const std::size_t n = b->fim - l->ini;
+    const bool cheio =
+        n >= TAM_LINHA || (n == MAX_PEDACO && l->dados[l->ini + MAX_PEDACO - 1] != '\r');
+    if (n == 0 || (!cheio && !b->acabou)) {
+        return {0, 0, 0, false, false};
+    }
+    const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
+    const pedaco p{l->ini, tam, tam, false, false};
+    l->ini += tam;
+    return linhas_detalhe::corrigir(l, p);
+}
+
+void fechar_contagens(const somas_bloco *s, const linhas *l, estatistica *est) {
+    est->num_linhas += static_cast<std::int64_t>(l->num_linhas);
+    const escondidos *e = l->esc;
     std::uint64_t separadores = 0;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
         std::uint64_t vistos = s->separadores.de[k];
@@ -29,13 +70,13 @@ void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const esco
             // cppcheck-suppress useStlAlgorithm
             vistos -= e->sinais[j][k];
         }
-        est->*SEPARADORES[k].campo += static_cast<std::int64_t>(vistos);
+        est->*CAMPO_DO_SEPARADOR[k] += static_cast<std::int64_t>(vistos);
         separadores += vistos;
     }
-    const std::uint64_t palavras = s->inicios + c->inicios_de_corte - e->inicios;
+    const std::uint64_t palavras = s->inicios + l->inicios_de_corte - e->inicios;
     est->num_palavras += static_cast<std::int64_t>(palavras);
     // Um passo por separador e um por palavra; e todo byte visivel que nao e
     // separador e de alguma palavra.
     est->num_caracteres += static_cast<std::int64_t>(separadores + palavras);
-    est->tam_total_palavras += static_cast<std::int64_t>(c->visiveis - separadores);
+    est->tam_total_palavras += static_cast<std::int64_t>(l->visiveis - separadores);
 }

@@ -1,84 +1,228 @@
-// A correcao por linha: o que a regra do bloco nao pode saber porque
-// depende de onde o leitor cortou as linhas. Quase toda linha so soma seus
-// bytes visiveis; o resto acontece raramente:
-// - um NUL esconde o resto do pedaco, e o que a regra do bloco contou ali e
-//   descontado, a partir das marcas;
-// - o corte aos 299 bytes faz do byte seguinte o inicio de uma palavra nova,
-//   que a regra do bloco viu como continuacao;
-// - a maior palavra so e procurada nas linhas que tocam um grupo candidato.
+// Etapa 3, as linhas: corta do buffer, pelas marcas da varredura, os
+// pedacos que o programa entrega, um por linha.
+//
+// Consome: os bytes de cada bloco_lido e as marcas da varredura (so le).
+// Produz: pedacos, um de cada vez; e, no fim, as contagens do registro
+//   (fechar_contagens), das somas cruas da varredura e das correcoes que so
+//   daqui se veem.
+// Dono de: linhas e escondidos; das contagens de linhas.
+//
+// Aqui, e so aqui, estao as regras do corte:
+// - um pedaco termina no '\n', que vai junto, ou aos MAX_PEDACO bytes, e o
+//   resto da linha vira o pedaco seguinte;
+// - o CR logo antes de um '\n' nao e entregue: o pedaco so diz que o seu
+//   ultimo byte e um '\n' (no buffer, ali esta o CR);
+// - um NUL esconde o resto do pedaco da varredura e do eco, e o que a regra
+//   do bloco contou ali e descontado;
+// - depois de um corte, o byte seguinte comeca uma palavra nova, que a
+//   regra do bloco viu como continuacao.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
-#include "estatistica.h"
 #include "1_leitor.h"
+#include "bits.h"
+#include "estatistica.h"
 #include "nucleos/nucleos.h"
 #include "separadores.h"
 
-// O que a correcao soma e leva de uma linha a outra. A passagem a guarda
-// numa variavel local enquanto corta um bloco, para que fique nos
-// registradores.
-struct correcao_linhas {
-    std::uint64_t linhas;
-    std::uint64_t visiveis; // bytes que a varredura e o eco veem, '\n' incluido
-    std::uint64_t inicios_de_corte;
-    bool depois_de_corte; // o pedaco anterior foi cortado aos 299 bytes
-    char ultimo;          // e este foi seu ultimo byte
+// Um pedaco entregue: dados[ini, ini + tam) como o programa o mostra, o
+// tamanho que o eco numera. Se com_nl, o ultimo deles e um '\n' (e, se cr,
+// no buffer ali esta o CR de um CR LF, com o '\n' logo depois). visiveis:
+// os bytes antes do primeiro NUL, os que a varredura e o eco veem.
+struct pedaco {
+    std::size_t ini;
+    std::size_t tam;
+    std::size_t visiveis;
+    bool cr;
+    bool com_nl;
 };
 
-// Corrige as contas para o pedaco p, conta a linha e devolve quantos bytes
-// dele a varredura e o eco veem: ate o primeiro NUL, ou todos. com_nul diz
-// se ha algum NUL nos dados; descontar e a do nucleo que os varreu.
-inline std::size_t corrigir_linha(pedaco p, const char *dados, const marcas_bloco *m,
-                                  bool com_nul, correcao_linhas *c, escondidos *e,
-                                  funcao_descontar descontar) {
-    ++c->linhas;
-    std::size_t visiveis = p.tam;
-    if (com_nul || c->depois_de_corte || !p.com_nl) {
-        if (com_nul) {
+// O fim dos bytes do buffer que o pedaco consumiu, o CR LF inteiro incluido.
+inline std::size_t fim_bruto(pedaco p) {
+    return p.ini + p.tam + (p.cr ? 1 : 0);
+}
+
+// O que a regra do bloco contou nos trechos que um NUL escondeu, e que
+// fechar_contagens desconta.
+struct escondidos {
+    sinais_em_jogos sinais;
+    std::uint64_t inicios;
+};
+
+constexpr std::size_t SEM_PENDENTE = ~std::size_t{0};
+
+// O estado da etapa. Quem corta as linhas de um trecho faz dele uma copia
+// local e a devolve no fim: assim o cursor e as contas ficam nos
+// registradores, e nada disso vai e volta da memoria a cada linha.
+struct linhas {
+    // O bloco atual e as suas marcas.
+    const char *dados;
+    const marcas_bloco *m;
+    bool com_nul; // m->com_nul, do ultimo trecho varrido
+
+    // O cursor nos '\n' marcados.
+    std::size_t ini; // proximo byte a entregar
+    std::size_t grupo;
+    std::size_t ultimo_grupo; // o ultimo ja varrido
+    std::uint64_t resto;      // '\n' do grupo ainda nao vistos
+    std::size_t pendente;     // '\n' de uma linha longa ja achado, ou SEM_PENDENTE
+    bool comecado;            // resto ja veio das marcas deste bloco
+
+    // As contas.
+    std::uint64_t num_linhas;
+    std::uint64_t visiveis; // bytes que a varredura e o eco veem, '\n' incluido
+    std::uint64_t inicios_de_corte;
+    bool depois_de_corte; // o pedaco anterior foi cortado aos MAX_PEDACO bytes
+    char ultimo;          // e este foi seu ultimo byte
+    escondidos *esc;
+};
+
+void iniciar_linhas(linhas *l, escondidos *e);
+
+// Um bloco novo chegou do leitor: o cursor anda com os bytes e espera a
+// varredura dos novos.
+void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m);
+
+// A varredura chegou ate 'varridos' (o fim de um trecho): o cursor pode ir
+// ate ali.
+inline void estender_linhas(linhas *l, std::size_t varridos) {
+    l->com_nul = l->m->com_nul;
+    if (!l->comecado) {
+        l->comecado = true;
+        l->resto = l->m->de[l->grupo].nl & bits_a_partir(l->ini % BYTES_POR_MARCA);
+    }
+    if (varridos > l->grupo * BYTES_POR_MARCA) {
+        l->ultimo_grupo = (varridos - 1) / BYTES_POR_MARCA;
+    }
+}
+
+// Se ha um NUL em dados[ini, fim_texto), desconta em e o que a regra do
+// bloco contou dele ate fim e devolve a posicao dele; se nao, fim_texto.
+std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t ini,
+                          std::size_t fim_texto, std::size_t fim, escondidos *e);
+
+namespace linhas_detalhe {
+
+// O pedaco de a ate o '\n' em nl: a linha inteira, sem o CR de um CR LF,
+// ou o seu primeiro corte, se ela passa de um pedaco.
+inline pedaco ate_o_nl(const char *dados, std::size_t a, std::size_t nl) {
+    const bool cr = nl > a && dados[nl - 1] == '\r';
+    const std::size_t texto = nl - a - (cr ? 1 : 0);
+    if (texto < MAX_PEDACO) {
+        return {a, texto + 1, texto + 1, cr, true};
+    }
+    return {a, MAX_PEDACO, MAX_PEDACO, false, false};
+}
+
+// O proximo '\n' marcado ja varrido, ou SEM_PENDENTE.
+inline std::size_t proximo_nl(linhas *l) {
+    while (l->resto == 0) {
+        if (l->grupo == l->ultimo_grupo) {
+            return SEM_PENDENTE;
+        }
+        ++l->grupo;
+        l->resto = l->m->de[l->grupo].nl;
+    }
+    return l->grupo * BYTES_POR_MARCA + zeros_a_direita(l->resto);
+}
+
+// Conta o pedaco e corrige o que a regra do bloco nao podia saber dele.
+inline pedaco corrigir(linhas *l, pedaco p) {
+    ++l->num_linhas;
+    if (l->com_nul || l->depois_de_corte || !p.com_nl) {
+        if (l->com_nul) {
             // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
             const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
             const std::size_t nul =
-                descontar(dados, m, p.ini, fim_texto, fim_bruto(p), e);
-            visiveis = nul < fim_texto ? nul - p.ini : p.tam;
+                descontar_nul(l->dados, l->m, p.ini, fim_texto, fim_bruto(p), l->esc);
+            p.visiveis = nul < fim_texto ? nul - p.ini : p.tam;
         }
-        if (c->depois_de_corte) {
-            const char primeiro = dados[p.ini];
-            const bool continuava = !e_separador(c->ultimo) && c->ultimo != '\n';
-            c->inicios_de_corte +=
-                static_cast<std::uint64_t>(continuava && visiveis > 0 && !e_separador(primeiro));
+        if (l->depois_de_corte) {
+            const bool continuava = !e_separador(l->ultimo) && l->ultimo != '\n';
+            l->inicios_de_corte += static_cast<std::uint64_t>(
+                continuava && p.visiveis > 0 && !e_separador(l->dados[p.ini]));
         }
-        c->depois_de_corte = !p.com_nl;
-        c->ultimo = dados[p.ini + p.tam - 1];
+        l->depois_de_corte = !p.com_nl;
+        l->ultimo = l->dados[p.ini + p.tam - 1];
     }
-    c->visiveis += visiveis;
-    return visiveis;
+    l->visiveis += p.visiveis;
+    return p;
 }
 
-// n linhas comuns seguidas (terminadas em '\n', menores que um pedaco, sem
-// NUL e fora de qualquer corte), de uma vez: os bytes visiveis sao os 'crus'
-// que elas ocupam no arquivo, menos os CRs dos seus CR LF.
-inline void corrigir_comuns(correcao_linhas *c, std::size_t n, std::size_t crus, std::size_t crs) {
-    c->linhas += n;
-    c->visiveis += crus - crs;
-}
+} // namespace linhas_detalhe
 
-// O pedaco toca algum grupo candidato a ter uma palavra maior?
-inline bool precisa_examinar(pedaco p, const marcas_bloco *m) {
-    for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_bruto(p); ++k) {
-        if (m->candidata[k] != 0) {
-            return true;
+// O proximo pedaco que termina num '\n' ja varrido, ou o corte de uma linha
+// que tem um; tam 0 se nao ha '\n' adiante.
+inline pedaco proxima_linha(linhas *l) {
+    std::size_t nl = l->pendente;
+    if (nl == SEM_PENDENTE) {
+        nl = linhas_detalhe::proximo_nl(l);
+        if (nl == SEM_PENDENTE) {
+            return {0, 0, 0, false, false};
         }
+        l->resto &= l->resto - 1;
     }
-    return false;
+    const pedaco p = linhas_detalhe::ate_o_nl(l->dados, l->ini, nl);
+    if (p.com_nl) {
+        l->ini = nl + 1;
+        l->pendente = SEM_PENDENTE;
+    } else {
+        l->ini += p.tam;
+        l->pendente = nl;
+    }
+    return linhas_detalhe::corrigir(l, p);
 }
 
-// Acha, em linha[0, n), as palavras maiores que a maior ate aqui e guarda a
-// primeira delas que for a mais longa.
-void examinar_maior(const char *linha, std::size_t n, estatistica *est);
+// As linhas comuns, quase todo texto: terminadas em '\n', menores que um
+// pedaco, sem NUL e fora de qualquer corte. Nada ha a corrigir nelas, e
+// proxima_comum so as corta e conta. So vale enquanto esta da true.
+inline bool linhas_comuns(const linhas *l) {
+    return !l->com_nul && !l->depois_de_corte;
+}
+
+// A proxima linha comum: true e o pedaco dela, ou false, sem tocar em nada,
+// se a seguinte nao e comum ou ainda nao foi varrida.
+inline bool proxima_comum(linhas *l, pedaco *p) {
+    assert(linhas_comuns(l) && l->pendente == SEM_PENDENTE);
+    const std::size_t nl = linhas_detalhe::proximo_nl(l);
+    if (nl == SEM_PENDENTE) {
+        return false;
+    }
+    const pedaco q = linhas_detalhe::ate_o_nl(l->dados, l->ini, nl);
+    if (!q.com_nl) {
+        return false;
+    }
+    l->resto &= l->resto - 1;
+    l->ini = nl + 1;
+    ++l->num_linhas;
+    l->visiveis += q.tam;
+    *p = q;
+    return true;
+}
+
+// Depois de uma linha comum: as linhas vazias ('\n' sozinho) que vem logo a
+// seguir no mesmo grupo, entregues e contadas de uma vez; devolve quantas.
+inline std::size_t vazias_seguidas(linhas *l) {
+    const std::size_t bit = l->ini % BYTES_POR_MARCA;
+    if (bit == 0 || (l->resto >> bit & 1U) == 0) {
+        return 0;
+    }
+    const auto n = static_cast<std::size_t>(zeros_a_direita(~(l->resto >> bit)));
+    l->resto &= ~bits_entre(bit, bit + n);
+    l->ini += n;
+    l->num_linhas += n;
+    l->visiveis += n;
+    return n;
+}
+
+// Depois do ultimo '\n' do bloco: um pedaco cheio assim que nenhum byte
+// seguinte pode muda-lo (so um CR no fim ainda pode ser de um CR LF), ou,
+// quando nada mais vira, o que sobrou. tam 0 se e preciso ler mais.
+pedaco proxima_do_resto(linhas *l, const bloco_lido *b);
 
 // No fim da passagem: as contagens do registro saem, uma vez, das somas da
-// regra do bloco e das correcoes.
-void fechar_contagens(const somas_bloco *s, const correcao_linhas *c, const escondidos *e,
-                      estatistica *est);
+// varredura e das correcoes.
+void fechar_contagens(const somas_bloco *s, const linhas *l, estatistica *est);

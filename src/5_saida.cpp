@@ -16,18 +16,14 @@ void iniciar_saida(saida *s, int fd) {
     s->dados = s->buffers[0];
 }
 
-void avisar_erro_escrita(int erro) {
-    std::fprintf(stderr, "estatistica: erro ao escrever na saida padrao: %s\n",
-                 std::strerror(erro));
-}
-
 namespace {
 
 // Guarda e relata o primeiro erro de escrita; devolve true se nenhum houve.
 bool guardar_erro(saida *s, int erro) {
     if (erro != 0 && s->erro == 0) {
         s->erro = erro;
-        avisar_erro_escrita(erro);
+        std::fprintf(stderr, "estatistica: erro ao escrever na saida padrao: %s\n",
+                     std::strerror(erro));
     }
     return s->erro == 0;
 }
@@ -58,8 +54,10 @@ bool terminar_saida(saida *s) {
     if (!esperar(s)) {
         return false;
     }
-    // O ultimo buffer vai direto: um texto pequeno nunca cria a linha de
-    // execucao da escrita de fundo.
+    // O ultimo buffer vai direto, numa escrita so: um texto pequeno nunca
+    // cria a linha de execucao da escrita de fundo, e a saida inteira dele,
+    // eco e relatorio, chega de uma vez ao pipe (estatistica | head -n 1 ja
+    // terminou de escrever quando o head fecha o pipe).
     const int erro = escrever_tudo(s->fd, s->dados, s->usados);
     s->usados = 0;
     return guardar_erro(s, erro);

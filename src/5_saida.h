@@ -1,10 +1,16 @@
-// Saida padrao com buffer proprio: os ecos das linhas sao juntados e escritos
-// em blocos grandes, e cada erro de escrita e relatado uma vez so, na troca de
-// buffer seguinte ou no fim.
+// Etapa 5, a saida: o unico lugar que escreve na saida padrao.
 //
-// Sao dois buffers: enquanto um vai para a saida, pela escrita de fundo da
-// plataforma, o eco enche o outro. Num pipe, escrever custa quase tanto
-// quanto ler e contar o texto, e assim as duas coisas andam juntas.
+// Consome: os bytes que o eco e o relatorio poem no espaco que reservam.
+// Produz: escritas grandes na saida padrao, pela plataforma; o primeiro
+//   erro de escrita, relatado uma vez so.
+// Dono de: saida.
+//
+// Quem escreve pede espaco (reservar), escreve nele e diz ate onde escreveu
+// (confirmar); no fim, terminar_saida. Sao dois buffers: quando um enche,
+// ele vai para a saida pela escrita de fundo da plataforma enquanto o eco
+// enche o outro (num pipe, escrever custa quase tanto quanto ler e contar o
+// texto, e assim as duas coisas andam juntas). Uma saida que cabe num buffer
+// sai inteira numa escrita so, no fim.
 #pragma once
 
 #include <cstddef>
@@ -20,20 +26,36 @@ struct saida {
     int erro; // errno da escrita que falhou; 0 enquanto nada falhou
     bool escrevendo; // o outro buffer esta na escrita de fundo
     std::size_t usados;
-    char *dados; // o buffer que o eco enche agora, um dos dois
+    char *dados; // o buffer que se enche agora, um dos dois
     char buffers[2][TAM_SAIDA];
 };
 
 void iniciar_saida(saida *s, int fd);
 
-// Manda o que esta no buffer para a saida e troca de buffer: o conteudo vai
-// pela escrita de fundo, e o novo buffer fica vazio. Antes espera a escrita
-// anterior, e devolve false se ela falhou (o erro ja relatado).
+// Um espaco livre: pode-se escrever de p ate fim.
+struct espaco_saida {
+    char *p;
+    char *fim;
+};
+
+// Manda o buffer cheio para a saida e passa ao outro. Devolve false se uma
+// escrita falhou (o erro ja relatado).
 bool descarregar_saida(saida *s);
 
-// Espera a escrita de fundo e escreve o que falta. Devolve false num erro,
-// ja relatado.
-bool terminar_saida(saida *s);
+// Um espaco de pelo menos n bytes (n <= TAM_SAIDA), ou p nulo se a escrita
+// ja falhou.
+inline espaco_saida reservar(saida *s, std::size_t n) {
+    if (TAM_SAIDA - s->usados < n && !descarregar_saida(s)) {
+        return {nullptr, nullptr};
+    }
+    return {s->dados + s->usados, s->dados + TAM_SAIDA};
+}
 
-// Relata a falha de escrita na saida padrao em stderr.
-void avisar_erro_escrita(int erro);
+// O que foi escrito no ultimo espaco reservado, ate 'ate', vale.
+inline void confirmar(saida *s, const char *ate) {
+    s->usados = static_cast<std::size_t>(ate - s->dados);
+}
+
+// Espera a escrita de fundo e escreve o que falta. Devolve true se nenhuma
+// escrita falhou; num erro, ele ja foi relatado.
+bool terminar_saida(saida *s);

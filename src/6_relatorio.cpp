@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "5_saida.h"
-#include "separadores.h"
 
 std::size_t formatar_media(float media, char *buf) {
     // O printf da glibc poe "-nan" num NaN negativo, que e o que 0.0f/0.0f da em x86.
@@ -26,8 +24,8 @@ std::size_t formatar_relatorio(const estatistica *est, char *buf) {
     // As linhas primeiro; os separadores na ordem da tabela, que e a do
     // relatorio, nao a do registro.
     linha("Numero de linhas = ", est->num_linhas);
-    for (const separador &s : SEPARADORES) {
-        linha(s.rotulo, est->*s.campo);
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        linha(ROTULO_DO_SEPARADOR[k], est->*CAMPO_DO_SEPARADOR[k]);
     }
     linha("Numero de caracteres = ", est->num_caracteres);
     linha("Numero de palavras = ", est->num_palavras);
@@ -44,13 +42,9 @@ std::size_t formatar_relatorio(const estatistica *est, char *buf) {
     return static_cast<std::size_t>(p - buf);
 }
 
-int imprimir_relatorio(const estatistica *est) {
-    char buf[TAM_RELATORIO];
-    const std::size_t n = formatar_relatorio(est, buf);
-    const int erro = escrever_tudo(SAIDA_PADRAO, buf, n);
-    if (erro != 0) {
-        avisar_erro_escrita(erro);
-        return 1;
+void imprimir_relatorio(const estatistica *est, saida *s) {
+    const espaco_saida e = reservar(s, TAM_RELATORIO);
+    if (e.p != nullptr) {
+        confirmar(s, e.p + formatar_relatorio(est, e.p));
     }
-    return 0;
 }

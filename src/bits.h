@@ -40,3 +40,9 @@ static inline std::uint64_t bits_a_partir(std::size_t b) {
 static inline std::uint64_t bits_entre(std::size_t lo, std::size_t hi) {
     return bits_a_partir(lo) & ~bits_a_partir(hi);
 }
+
+// Os bits do grupo de 64 bytes que comeca em base e que caem em [a, b),
+// com a < base + 64 e b > base.
+static inline std::uint64_t bits_no_grupo(std::size_t base, std::size_t a, std::size_t b) {
+    return bits_entre(a > base ? a - base : 0, b - base < 64 ? b - base : 64);
+}

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
+#include "separadores.h"
 #include "tamanhos.h"
 
 struct estatistica_texto {
@@ -30,6 +32,16 @@ struct estatistica_texto {
 };
 
 using estatistica = estatistica_texto;
+
+// O campo que conta cada separador, na ordem de SEPARADORES.
+inline constexpr std::int64_t estatistica::*CAMPO_DO_SEPARADOR[] = {
+    &estatistica::num_espacos,       &estatistica::num_pontos_finais,
+    &estatistica::num_virgulas,      &estatistica::num_ponto_virgulas,
+    &estatistica::num_dois_pontos,   &estatistica::num_exclamacoes,
+    &estatistica::num_interrogacoes, &estatistica::num_aspas,
+    &estatistica::num_abr_paren,     &estatistica::num_fecha_paren,
+};
+static_assert(std::size(CAMPO_DO_SEPARADOR) == NUM_SEPARADORES, "um campo por separador");
 
 void zerar_estatistica(estatistica *est);
 

@@ -1,13 +1,19 @@
-// estatistica: ecoa texto.txt numerando as linhas e imprime suas contagens.
+// estatistica: ecoa texto.txt, cada linha precedida do seu tamanho menos
+// um, e imprime as suas contagens.
+#include "5_saida.h"
+#include "6_relatorio.h"
 #include "estatistica.h"
 #include "passagem.h"
-#include "6_relatorio.h"
 
 int main() {
     estatistica est;
     zerar_estatistica(&est);
-    if (analisar_texto("texto.txt", &est) != 0) {
+    // Grande demais para a pilha: os dois buffers de saida.
+    static saida s;
+    iniciar_saida(&s, SAIDA_PADRAO);
+    if (analisar_texto("texto.txt", &est, &s) != 0) {
         return 1;
     }
-    return imprimir_relatorio(&est);
+    imprimir_relatorio(&est, &s);
+    return terminar_saida(&s) ? 0 : 1;
 }

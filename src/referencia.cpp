@@ -1,7 +1,5 @@
 #include "referencia.h"
 
-#include "separadores.h"
-
 int pontuacao(char c) {
     return e_separador(c) && c != ' ' ? 1 : 0;
 }
@@ -12,7 +10,7 @@ void processar_linha(const char *linha, estatistica *est) {
         ++est->num_caracteres;
         const std::uint8_t k = classe(linha[i]);
         if (k != PALAVRA) {
-            ++(est->*SEPARADORES[k].campo);
+            ++(est->*CAMPO_DO_SEPARADOR[k]);
             ++i;
             continue;
         }

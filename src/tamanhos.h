@@ -10,9 +10,9 @@ constexpr std::size_t TAM_LINHA = 300;
 // Maior pedaco que o leitor entrega; uma linha maior vira varios.
 constexpr std::size_t MAX_PEDACO = TAM_LINHA - 1;
 
-// A maior palavra cabe inteira: nenhuma palavra passa de um pedaco.
-constexpr std::size_t TAM_PALAVRA = TAM_LINHA;
-static_assert(TAM_PALAVRA > MAX_PEDACO);
+// Nenhuma palavra passa de um pedaco, e a maior cabe inteira no registro.
+constexpr std::size_t MAX_PALAVRA = MAX_PEDACO;
+constexpr std::size_t TAM_PALAVRA = MAX_PALAVRA + 1;
 
 // Quanto o leitor pede ao sistema de cada vez.
 constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;

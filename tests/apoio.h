@@ -3,13 +3,16 @@
 // de verdade rodada sobre bytes da memoria, com o eco capturado.
 #pragma once
 
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/types.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -64,7 +67,8 @@ inline std::vector<std::string> cortar(const std::string &s) {
     return pedacos;
 }
 
-// O eco "%d %s" de cada pedaco e o registro da varredura de referencia.
+// O eco "%d %s" de cada pedaco e o registro da varredura de referencia,
+// com a media do fim da passagem.
 inline std::string referencia(const std::vector<std::string> &pedacos, estatistica *est) {
     std::string eco;
     char linha[TAM_LINHA];
@@ -75,36 +79,79 @@ inline std::string referencia(const std::vector<std::string> &pedacos, estatisti
         processar_linha(linha, est);
         eco += std::to_string(p.size() - 1) + " " + linha;
     }
+    calcular_media(est);
     return eco;
 }
 
-// Todos os campos que a varredura e a passagem escrevem, menos a media.
+// O registro campo a campo, pela decomposicao estruturada: um campo novo no
+// registro faz esta linha parar de compilar ate entrar na lista, e entao ja
+// e comparado por iguais e mostrado por descrever.
+inline auto campos(const estatistica &e) {
+    const auto &[espacos, pontos, virgulas, ponto_virgulas, dois_pontos, exclamacoes,
+                 interrogacoes, abre, fecha, aspas, caracteres, palavras, linhas, total, media,
+                 tam_maior, maior] = e;
+    return std::tie(espacos, pontos, virgulas, ponto_virgulas, dois_pontos, exclamacoes,
+                    interrogacoes, abre, fecha, aspas, caracteres, palavras, linhas, total, media,
+                    tam_maior, maior);
+}
+
+// Iguais como o relatorio os mostraria: a media bit a bit (dois NaN sao
+// iguais), a palavra ate o NUL.
+inline bool campo_igual(std::int64_t a, std::int64_t b) {
+    return a == b;
+}
+inline bool campo_igual(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) ||
+           std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+inline bool campo_igual(const char (&a)[TAM_PALAVRA], const char (&b)[TAM_PALAVRA]) {
+    return std::strcmp(a, b) == 0;
+}
+
 inline bool iguais(const estatistica &a, const estatistica &b) {
-    return a.num_espacos == b.num_espacos && a.num_pontos_finais == b.num_pontos_finais &&
-           a.num_virgulas == b.num_virgulas && a.num_ponto_virgulas == b.num_ponto_virgulas &&
-           a.num_dois_pontos == b.num_dois_pontos && a.num_exclamacoes == b.num_exclamacoes &&
-           a.num_interrogacoes == b.num_interrogacoes && a.num_aspas == b.num_aspas &&
-           a.num_abr_paren == b.num_abr_paren && a.num_fecha_paren == b.num_fecha_paren &&
-           a.num_caracteres == b.num_caracteres && a.num_palavras == b.num_palavras &&
-           a.num_linhas == b.num_linhas && a.tam_total_palavras == b.tam_total_palavras &&
-           a.tam_maior_palavra == b.tam_maior_palavra &&
-           std::strcmp(a.maior_palavra, b.maior_palavra) == 0;
+    return std::apply(
+        [&b](const auto &...x) {
+            return std::apply([&x...](const auto &...y) { return (campo_igual(x, y) && ...); },
+                              campos(b));
+        },
+        campos(a));
+}
+
+inline std::string campo_em_texto(std::int64_t x) {
+    return std::to_string(x);
+}
+inline std::string campo_em_texto(float x) {
+    return std::to_string(x);
+}
+inline std::string campo_em_texto(const char (&x)[TAM_PALAVRA]) {
+    return '"' + std::string(x) + '"';
+}
+
+// O registro numa linha, para a mensagem de um teste que falhou.
+inline std::string descrever(const estatistica &e) {
+    std::string s;
+    std::apply([&s](const auto &...x) { ((s += campo_em_texto(x) + " "), ...); }, campos(e));
+    return s;
 }
 
 // --- A passagem sobre bytes da memoria ---
 
-// De onde a leitura falsa tira os bytes: em leituras de tamanhos sorteados
-// ate passo_max (para que linhas, CR LF e NULs caiam nas divisas dos blocos),
-// as vezes interrompidas por EINTR, com uma falha de EIO ao chegar a falha_em.
+// A leitura falsa de todos os testes: tira os bytes de fonte_atual, em
+// leituras de tamanhos sorteados ate passo_max (para que linhas, CR LF e NULs
+// caiam nas divisas dos blocos), ou nos tamanhos de 'blocos', se houver;
+// interrompe cada leitura uma vez com EINTR, se pedido, e falha com EIO ao
+// chegar a falha_em.
 struct fonte_memoria {
     const char *dados;
     std::size_t tam;
     std::size_t entregues;
-    std::size_t falha_em; // tam + 1: nunca
+    std::size_t falha_em; // SIZE_MAX: nunca
     std::size_t passo_max;
     std::uint32_t sorteio;
     bool interromper;
     bool interrompeu;
+    std::vector<std::size_t> blocos; // os tamanhos das leituras, em ordem
+    std::size_t bloco;               // a proxima delas
 };
 
 inline fonte_memoria fonte_atual;
@@ -117,13 +164,18 @@ inline ssize_t ler_da_memoria(int /*fd*/, void *buf, std::size_t n) {
         return -1;
     }
     f.interrompeu = false;
-    if (f.entregues == f.falha_em) {
+    if (f.entregues >= f.falha_em) {
         errno = EIO;
         return -1;
     }
     const std::size_t ate = f.falha_em < f.tam ? f.falha_em : f.tam;
-    f.sorteio = f.sorteio * 1103515245U + 12345U;
-    std::size_t k = 1 + (f.sorteio >> 8U) % f.passo_max;
+    std::size_t k = 0;
+    if (f.bloco < f.blocos.size()) {
+        k = f.blocos[f.bloco++];
+    } else {
+        f.sorteio = f.sorteio * 1103515245U + 12345U;
+        k = 1 + (f.sorteio >> 8U) % f.passo_max;
+    }
     k = k < n ? k : n;
     k = k < ate - f.entregues ? k : ate - f.entregues;
     if (k == 0) {
@@ -134,21 +186,41 @@ inline ssize_t ler_da_memoria(int /*fd*/, void *buf, std::size_t n) {
     return static_cast<ssize_t>(k);
 }
 
+// Como a leitura falsa entrega o texto.
+struct jeito_de_ler {
+    std::size_t passo_max = TAM_BLOCO;
+    std::size_t falha_em = SIZE_MAX;
+    bool interromper = false;
+    std::uint32_t sorteio = 12345;
+    std::vector<std::size_t> blocos = {};
+};
+
+// Poe o texto na leitura falsa.
+inline void preparar_leitura(const std::string &texto, const jeito_de_ler &j) {
+    fonte_atual = {texto.data(), texto.size(), 0,     j.falha_em, j.passo_max,
+                   j.sorteio,    j.interromper, false, j.blocos,  0};
+}
+
 struct resultado_passagem {
     int status;
     std::string eco; // tudo o que saiu, sem o relatorio
 };
 
-// Roda a passagem do nucleo n sobre o fluxo ja iniciado, com o eco num
-// arquivo temporario lido de volta.
-inline resultado_passagem rodar_fluxo(fluxo *f, const nucleo *n, estatistica *est) {
+// A captura da saida de todos os testes: passar recebe uma saida sobre um
+// arquivo temporario e devolve o status da passagem; a saida e terminada
+// (se a passagem nao a terminou numa falha) e lida de volta.
+template <typename F>
+resultado_passagem capturar(F passar) {
     static saida s;
     FILE *tmp = std::tmpfile();
     if (tmp == nullptr) {
         return {-1, "tmpfile falhou"};
     }
     iniciar_saida(&s, fileno(tmp));
-    resultado_passagem r{percorrer(f, &s, n, "texto.txt", est), ""};
+    resultado_passagem r{passar(&s), ""};
+    if (r.status == 0 && !terminar_saida(&s)) {
+        r.status = 1;
+    }
     std::rewind(tmp);
     char buf[65536];
     std::size_t lidos = 0;
@@ -159,14 +231,11 @@ inline resultado_passagem rodar_fluxo(fluxo *f, const nucleo *n, estatistica *es
     return r;
 }
 
-// A passagem sobre o texto, lido da memoria como fonte_memoria descreve.
+// A passagem do nucleo n sobre o texto, lido da memoria pela leitura falsa.
 inline resultado_passagem rodar_passagem(const nucleo *n, const std::string &texto,
-                                         estatistica *est, std::size_t passo_max = TAM_BLOCO,
-                                         std::size_t falha_em = SIZE_MAX,
-                                         bool interromper = false,
-                                         std::uint32_t sorteio = 12345) {
-    fonte_atual = {texto.data(), texto.size(), 0, falha_em, passo_max, sorteio, interromper, false};
+                                         estatistica *est, const jeito_de_ler &j = {}) {
+    preparar_leitura(texto, j);
     static fluxo f;
     iniciar_fluxo(&f, -1, ler_da_memoria);
-    return rodar_fluxo(&f, n, est);
+    return capturar([&](saida *s) { return percorrer(&f, s, n, "texto.txt", est); });
 }

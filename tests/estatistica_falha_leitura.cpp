@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "5_saida.h"
+#include "6_relatorio.h"
 #include "estatistica.h"
 #include "passagem.h"
-#include "6_relatorio.h"
 
 namespace {
 
@@ -36,8 +37,11 @@ int main(int argc, char **argv) {
     limite = std::strtoull(argv[1], nullptr, 10);
     estatistica est;
     zerar_estatistica(&est);
-    if (analisar_texto("texto.txt", &est, ler_ate_o_limite) != 0) {
+    static saida s;
+    iniciar_saida(&s, SAIDA_PADRAO);
+    if (analisar_texto("texto.txt", &est, &s, ler_ate_o_limite) != 0) {
         return 1;
     }
-    return imprimir_relatorio(&est);
+    imprimir_relatorio(&est, &s);
+    return terminar_saida(&s) ? 0 : 1;
 }

@@ -13,21 +13,6 @@
 
 namespace {
 
-// Entrega os pedacos com um read cada: um socket SEQPACKET devolve uma
-// mensagem por leitura, o que deixa o teste escolher onde cada bloco acaba.
-int fd_com_blocos(const std::vector<std::string> &blocos) {
-    int par[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, par) != 0) {
-        ADD_FAILURE() << "socketpair: " << std::strerror(errno);
-        return -1;
-    }
-    for (const std::string &b : blocos) {
-        EXPECT_EQ(write(par[1], b.data(), b.size()), static_cast<ssize_t>(b.size()));
-    }
-    close(par[1]);
-    return par[0];
-}
-
 struct linha_lida {
     int resultado;
     std::string texto;
@@ -43,7 +28,7 @@ std::string eco_de(const std::vector<linha_lida> &linhas) {
     return eco;
 }
 
-// Le os blocos ate o fim com cada nucleo, como a passagem faz: o eco de
+// Le os blocos ate o fim com cada nucleo, uma leitura por bloco: o eco de
 // cada um e se o registro bateu com o do modelo.
 struct lido {
     const char *nucleo;
@@ -53,22 +38,20 @@ struct lido {
 
 std::vector<lido> ler_tudo(const std::vector<std::string> &blocos) {
     std::string texto;
+    jeito_de_ler j;
     for (const std::string &b : blocos) {
         texto += b;
+        j.blocos.push_back(b.size());
     }
     estatistica modelo;
     zerar_estatistica(&modelo);
     referencia(cortar(traduzir_crlf(texto)), &modelo);
     std::vector<lido> r;
     for (const nucleo *n : nucleos_desta_cpu()) {
-        const int fd = fd_com_blocos(blocos);
-        static fluxo f;
-        iniciar_fluxo(&f, fd);
         estatistica est;
         zerar_estatistica(&est);
-        const resultado_passagem rp = rodar_fluxo(&f, n, &est);
+        const resultado_passagem rp = rodar_passagem(n, texto, &est, j);
         r.push_back({n->nome, rp, iguais(est, modelo)});
-        close(fd);
     }
     return r;
 }
@@ -154,29 +137,18 @@ TEST_P(leitor, entrega_cada_pedaco) {
 INSTANTIATE_TEST_SUITE_P(casos, leitor, testing::ValuesIn(casos_leitor()),
                          [](const auto &info) { return std::string(info.param.nome); });
 
-// Num arquivo comum o primeiro read enche o bloco inteiro: o CR cai no
+// Como num arquivo comum, o primeiro read enche o bloco inteiro: o CR cai no
 // ultimo byte dele e o '\n' no primeiro do seguinte.
-TEST(leitor_arquivo, crlf_na_fronteira_do_bloco) {
-    char nome[] = "/tmp/leitor_XXXXXX";
-    const int fd = mkstemp(nome);
-    ASSERT_GE(fd, 0);
-    unlink(nome);
+TEST(leitor_blocos, crlf_na_fronteira_do_bloco) {
     std::string conteudo(TAM_BLOCO - 1, 'a');
     conteudo += "\r\nfim\r\n";
-    ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
-    for (const nucleo *n : nucleos_desta_cpu()) {
-        ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-        static fluxo f;
-        iniciar_fluxo(&f, fd);
-        estatistica est;
-        zerar_estatistica(&est);
-        const resultado_passagem r = rodar_fluxo(&f, n, &est);
-        estatistica modelo;
-        zerar_estatistica(&modelo);
-        EXPECT_EQ(r.eco, referencia(cortar(traduzir_crlf(conteudo)), &modelo)) << n->nome;
-        EXPECT_TRUE(iguais(est, modelo)) << n->nome;
+    estatistica modelo;
+    zerar_estatistica(&modelo);
+    const std::string eco = referencia(cortar(traduzir_crlf(conteudo)), &modelo);
+    for (const lido &l : ler_tudo({conteudo.substr(0, TAM_BLOCO), conteudo.substr(TAM_BLOCO)})) {
+        EXPECT_EQ(l.r.eco, eco) << l.nucleo;
+        EXPECT_TRUE(l.registro_do_modelo) << l.nucleo;
     }
-    close(fd);
 }
 
 TEST(leitor_arquivo, erro_de_leitura_e_guardado) {
@@ -184,41 +156,11 @@ TEST(leitor_arquivo, erro_de_leitura_e_guardado) {
     ASSERT_GE(fd, 0);
     static fluxo f;
     iniciar_fluxo(&f, fd);
-    encher(&f);
-    EXPECT_EQ(f.erro, EISDIR);
-    EXPECT_EQ(f.fim, 0U);
+    const bloco_lido b = encher(&f);
+    EXPECT_EQ(b.erro, EISDIR);
+    EXPECT_TRUE(b.acabou);
+    EXPECT_EQ(b.fim, 0U);
     close(fd);
-}
-
-// Uma leitura de mentira para o fluxo: entrega o texto em pedacos de ate
-// 'passo' bytes, falha com EIO depois de 'falha_em' bytes e, se pedido,
-// devolve EINTR antes de cada pedaco.
-struct leitura_falsa {
-    std::string texto;
-    std::size_t passo, falha_em;
-    bool interromper;
-    std::size_t entregues;
-    bool interrompeu;
-};
-
-leitura_falsa falsa;
-
-ssize_t ler_falso(int /*fd*/, void *buf, std::size_t n) {
-    if (falsa.interromper && !falsa.interrompeu) {
-        falsa.interrompeu = true;
-        errno = EINTR;
-        return -1;
-    }
-    falsa.interrompeu = false;
-    if (falsa.entregues >= falsa.falha_em) {
-        errno = EIO;
-        return -1;
-    }
-    const std::size_t resta = std::min(falsa.texto.size(), falsa.falha_em) - falsa.entregues;
-    const std::size_t k = std::min({n, falsa.passo, resta});
-    std::memcpy(buf, falsa.texto.data() + falsa.entregues, k);
-    falsa.entregues += k;
-    return static_cast<ssize_t>(k);
 }
 
 // Nenhum byte lido se perde: o que veio antes da falha sai como sairia o fim
@@ -231,36 +173,34 @@ TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
         std::size_t passo, falha_em;
         bool interromper;
         std::vector<linha_lida> esperado;
-        int erro;
+        bool falha;
     } casos[] = {
-        {"no_meio_da_linha", "um\ndois\ntres\n", 100, 6, false, {{2, "um\n"}, {2, "doi"}}, EIO},
-        {"na_divisa_de_linhas", "um\ndois\n", 100, 3, false, {{2, "um\n"}}, EIO},
-        {"na_primeira_leitura", "um\n", 100, 0, false, {}, EIO},
-        {"aos_poucos", "um\ndois\ntres", 2, 9, false, {{2, "um\n"}, {4, "dois\n"}, {0, "t"}}, EIO},
+        {"no_meio_da_linha", "um\ndois\ntres\n", 100, 6, false, {{2, "um\n"}, {2, "doi"}}, true},
+        {"na_divisa_de_linhas", "um\ndois\n", 100, 3, false, {{2, "um\n"}}, true},
+        {"na_primeira_leitura", "um\n", 100, 0, false, {}, true},
+        {"aos_poucos", "um\ndois\ntres", 2, 9, false, {{2, "um\n"}, {4, "dois\n"}, {0, "t"}}, true},
         // O CR no fim do bloco esperava o proximo byte, que nao vem: fica,
         // como no fim do arquivo.
-        {"depois_de_um_cr", "abc\r\ndef\n", 100, 4, false, {{3, "abc\r"}}, EIO},
-        {"depois_de_pedaco_cheio", x299 + "yy\n", 100, 300, false, {{298, x299}, {0, "y"}}, EIO},
+        {"depois_de_um_cr", "abc\r\ndef\n", 100, 4, false, {{3, "abc\r"}}, true},
+        {"depois_de_pedaco_cheio", x299 + "yy\n", 100, 300, false, {{298, x299}, {0, "y"}}, true},
         // 299 bytes ja sao um pedaco: nao e preciso esperar o seguinte...
-        {"logo_apos_pedaco_cheio", x299 + "yy\n", 100, 299, false, {{298, x299}}, EIO},
+        {"logo_apos_pedaco_cheio", x299 + "yy\n", 100, 299, false, {{298, x299}}, true},
         // ... a menos que o ultimo seja um CR, que pode ser de um CR LF.
-        {"pedaco_cheio_terminado_em_cr", x298 + "\r\n", 100, 299, false, {{298, x298 + "\r"}}, EIO},
-        {"pedaco_incompleto_aos_poucos", x299 + "y", 7, 298, false, {{297, x298}}, EIO},
+        {"pedaco_cheio_terminado_em_cr", x298 + "\r\n", 100, 299, false, {{298, x298 + "\r"}}, true},
+        {"pedaco_incompleto_aos_poucos", x299 + "y", 7, 298, false, {{297, x298}}, true},
         // Sem falha: um byte por leitura, cada uma interrompida uma vez.
-        {"eintr_e_repetido", "a\r\nb\r\nc", 1, 1000, true, {{1, "a\n"}, {1, "b\n"}, {0, "c"}}, 0},
+        {"eintr_e_repetido", "a\r\nb\r\nc", 1, 1000, true, {{1, "a\n"}, {1, "b\n"}, {0, "c"}}, false},
     };
     for (const auto &c : casos) {
         for (const nucleo *n : nucleos_desta_cpu()) {
             SCOPED_TRACE(std::string(c.nome) + " com " + n->nome);
-            falsa = {c.texto, c.passo, c.falha_em, c.interromper, 0, false};
-            static fluxo f;
-            iniciar_fluxo(&f, -1, ler_falso);
             estatistica est;
             zerar_estatistica(&est);
-            const resultado_passagem r = rodar_fluxo(&f, n, &est);
+            const resultado_passagem r = rodar_passagem(
+                n, c.texto, &est, {.passo_max = c.passo, .falha_em = c.falha_em,
+                                   .interromper = c.interromper});
             EXPECT_EQ(r.eco, eco_de(c.esperado));
-            EXPECT_EQ(f.erro, c.erro);
-            EXPECT_EQ(r.status, c.erro == 0 ? 0 : 1);
+            EXPECT_EQ(r.status, c.falha ? 1 : 0);
         }
     }
 }

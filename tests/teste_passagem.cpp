@@ -20,35 +20,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string ler_arquivo(const char *nome) {
-    std::string s;
-    FILE *f = std::fopen(nome, "rb");
-    char buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        s.append(buf, n);
-    }
-    std::fclose(f);
-    return s;
-}
-
-// Roda analisar_texto com a saida padrao num arquivo e devolve o eco.
-std::string passagem(const char *nome, estatistica *est, int *status, funcao_leitura ler,
-                     const nucleo *n) {
-    char saida[] = "/tmp/passagem_saida_XXXXXX";
-    const int fd = mkstemp(saida);
-    std::fflush(stdout);
-    const int stdout_antes = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
-    *status = analisar_texto(nome, est, ler, n);
-    dup2(stdout_antes, STDOUT_FILENO);
-    close(stdout_antes);
-    close(fd);
-    std::string eco = ler_arquivo(saida);
-    unlink(saida);
-    return eco;
-}
-
 // Arquivos de varios blocos de leitura, com tudo o que muda a conta: linhas
 // longas, CR LF (inclusive nas fronteiras), CR soltos, NULs, sinais em corrida.
 std::string arquivo_aleatorio(std::mt19937 &g, std::size_t tamanho) {
@@ -83,18 +54,12 @@ std::string arquivo_aleatorio(std::mt19937 &g, std::size_t tamanho) {
     return s;
 }
 
-// Leituras curtas e de tamanho sorteado, como as de um pipe: blocos que
-// terminam no meio de palavras, de CR LF e de linhas de 299 bytes.
-std::mt19937 sorteio_leitura(7);
-
-ssize_t ler_picado(int fd, void *buf, std::size_t n) {
-    std::uniform_int_distribution<std::size_t> tamanho(1, 333);
-    return read(fd, buf, std::min(n, tamanho(sorteio_leitura)));
-}
-
-// Roda a passagem de cada nucleo sobre o conteudo, num arquivo de verdade,
-// e compara com o modelo.
-void conferir_passagem(const std::string &conteudo, funcao_leitura ler) {
+// Roda a passagem de cada nucleo sobre o conteudo, num arquivo de verdade
+// aberto por analisar_texto, e compara com o modelo. picado: o arquivo e
+// lido pela leitura falsa, em leituras curtas e de tamanho sorteado, como
+// as de um pipe (blocos que terminam no meio de palavras, de CR LF e de
+// linhas longas).
+void conferir_passagem(const std::string &conteudo, bool picado = false) {
     char nome[] = "/tmp/passagem_texto_XXXXXX";
     const int fd = mkstemp(nome);
     ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
@@ -102,20 +67,17 @@ void conferir_passagem(const std::string &conteudo, funcao_leitura ler) {
     estatistica esperado;
     zerar_estatistica(&esperado);
     const std::string eco_esperado = referencia(cortar(traduzir_crlf(conteudo)), &esperado);
-    calcular_media(&esperado);
     for (const nucleo *n : nucleos_desta_cpu()) {
         SCOPED_TRACE(n->nome);
         estatistica est;
         zerar_estatistica(&est);
-        int status = -1;
-        const std::string eco = passagem(nome, &est, &status, ler, n);
-        EXPECT_EQ(status, 0);
-        EXPECT_TRUE(eco == eco_esperado);
-        EXPECT_TRUE(iguais(est, esperado));
-        EXPECT_EQ(std::isnan(est.tam_medio_palavras), std::isnan(esperado.tam_medio_palavras));
-        if (!std::isnan(esperado.tam_medio_palavras)) {
-            EXPECT_EQ(est.tam_medio_palavras, esperado.tam_medio_palavras);
-        }
+        preparar_leitura(conteudo, {.passo_max = 333});
+        const resultado_passagem r = capturar([&](saida *s) {
+            return analisar_texto(nome, &est, s, picado ? ler_da_memoria : nullptr, n);
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.eco == eco_esperado);
+        EXPECT_TRUE(iguais(est, esperado)) << descrever(est) << "\nem vez de\n" << descrever(esperado);
     }
     unlink(nome);
 }
@@ -126,8 +88,8 @@ TEST(passagem, igual_ao_modelo_em_arquivos_de_varios_blocos) {
          {std::size_t{0}, std::size_t{1000}, TAM_BLOCO - 1, TAM_BLOCO + 1, 3 * TAM_BLOCO + 777}) {
         const std::string conteudo = arquivo_aleatorio(g, tamanho);
         SCOPED_TRACE(tamanho);
-        conferir_passagem(conteudo, nullptr);
-        conferir_passagem(conteudo, ler_picado);
+        conferir_passagem(conteudo);
+        conferir_passagem(conteudo, true);
     }
 }
 
@@ -142,7 +104,7 @@ TEST(passagem, eco_que_passa_por_varios_buffers_de_saida) {
     for (const std::string &conteudo :
          {std::string(3 * TAM_BLOCO + 5, '\n'), curtas, curtas + std::string(TAM_BLOCO, '\n')}) {
         SCOPED_TRACE(conteudo.size());
-        conferir_passagem(conteudo, nullptr);
+        conferir_passagem(conteudo);
     }
 }
 
@@ -154,7 +116,7 @@ TEST(passagem, recordistas_espalhadas) {
     for (std::size_t tam = 3; tam < 60; ++tam) {
         conteudo += std::string(tam, 'p') + std::string(1000, ' ') + "\n";
     }
-    conferir_passagem(conteudo, nullptr);
+    conferir_passagem(conteudo);
 }
 
 // Cada marca ('\n', CR LF, NUL, o corte de 299 bytes e uma corrida longa)
@@ -174,12 +136,12 @@ TEST(passagem, marcas_nas_divisas_de_trecho_e_de_bloco) {
                 conteudo += std::string(onde - conteudo.size(), 'x');
                 conteudo += marca + "depois\n";
                 SCOPED_TRACE(std::to_string(onde) + " " + testing::PrintToString(marca));
-                conferir_passagem(conteudo, nullptr);
+                conferir_passagem(conteudo);
             }
             // Uma linha longa que e cortada perto da divisa.
             std::string longa(onde - MAX_PEDACO * 3, '\n');
             longa += std::string(MAX_PEDACO * 3 + 5, 'y') + "\n";
-            conferir_passagem(longa, nullptr);
+            conferir_passagem(longa);
         }
     }
 }

@@ -118,8 +118,8 @@ TEST(varredura_grande, contagens_passam_de_32_bits) {
             SCOPED_TRACE(std::string(n->nome) + " a partir de " + std::to_string(k));
             estatistica est;
             zerar_estatistica(&est);
-            for (const separador &s : SEPARADORES) {
-                est.*s.campo = k;
+            for (const auto campo : CAMPO_DO_SEPARADOR) {
+                est.*campo = k;
             }
             est.num_caracteres = k;
             est.num_palavras = k;
@@ -127,8 +127,8 @@ TEST(varredura_grande, contagens_passam_de_32_bits) {
             rodar_passagem(n, linha, &est);
             EXPECT_EQ(est.num_caracteres, k + 12);
             EXPECT_EQ(est.num_palavras, k + 2);
-            for (const separador &s : SEPARADORES) {
-                EXPECT_EQ(est.*s.campo, k + 1) << s.byte;
+            for (std::size_t s = 0; s < NUM_SEPARADORES; ++s) {
+                EXPECT_EQ(est.*CAMPO_DO_SEPARADOR[s], k + 1) << SEPARADORES[s];
             }
             EXPECT_EQ(est.tam_total_palavras, (std::int64_t{1} << 24) + 5);
         }
@@ -187,10 +187,11 @@ TEST(varredura_aleatoria, cada_nucleo_concorda_com_o_modelo) {
         for (const nucleo *n : nucleos_desta_cpu()) {
             estatistica est;
             zerar_estatistica(&est);
-            const resultado_passagem r = rodar_passagem(n, texto, &est, p);
+            const resultado_passagem r = rodar_passagem(n, texto, &est, {.passo_max = p});
             ASSERT_EQ(r.eco, eco) << n->nome << " no arquivo " << arquivo;
             ASSERT_TRUE(iguais(est, modelo))
-                << n->nome << " no arquivo " << testing::PrintToString(texto);
+                << n->nome << " no arquivo " << testing::PrintToString(texto) << ": "
+                << descrever(est) << "em vez de " << descrever(modelo);
         }
     }
 }

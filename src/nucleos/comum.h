@@ -1,8 +1,7 @@
 // A parte da varredura do bloco que todos os nucleos dividem: dadas as
 // mascaras de 64 bytes que cada nucleo calcula a seu modo ('\n', NUL, espaco,
 // byte de palavra e CR), conta os inicios de palavra, anota as marcas e
-// aponta os grupos onde pode haver uma palavra maior que a maior. E, pelas
-// marcas, o desconto do que um NUL esconde, que a correcao por linha pede.
+// aponta os grupos onde pode haver uma palavra maior que a maior ate ali.
 //
 // Incluido pelo fonte de cada nucleo: tudo aqui e static, para que cada um
 // tenha sua copia compilada com as suas instrucoes, e nenhuma funcao
@@ -33,72 +32,6 @@ static inline void contar_um_a_um(const char *p, std::size_t n, contagem_separad
             ++total->de[k];
         }
     }
-}
-
-constexpr std::uint8_t ESPACO = CLASSES.de[static_cast<unsigned char>(' ')];
-static_assert(ESPACO != PALAVRA);
-static_assert(PALAVRA == NUM_SEPARADORES, "a posicao a mais e a da classe PALAVRA");
-
-// Quantos sinais de cada grupo se somam sem desvio; um grupo de prosa tem
-// quase sempre ate quatro.
-constexpr unsigned SINAIS_SEM_DESVIO = 4;
-
-// 1 se x nao e zero, por conta e nao por comparacao, que o compilador
-// tornaria um desvio.
-static inline std::uint64_t nao_zero(std::uint64_t x) {
-    return (x | (0 - x)) >> 63U;
-}
-
-// Soma em sinais[j % jogos][classe] cada sinal do grupo marcado em outros,
-// pela tabela de classes. Um laco com uma volta por sinal erraria a previsao
-// do seu fim quase a cada grupo: os primeiros sinais vao sem desvio, e um
-// sinal que falta soma zero (a posicao dele, o bit 63 posto a mais, e um
-// byte valido de ler, e pode ser de palavra: dai a posicao a mais).
-template <unsigned jogos>
-[[gnu::always_inline]] static inline void somar_sinais(const char *grupo, std::uint64_t outros,
-                                                       std::uint64_t (*sinais)[NUM_SEPARADORES + 1]) {
-    constexpr std::uint64_t bit_63 = std::uint64_t{1} << 63U;
-    for (unsigned j = 0; j < SINAIS_SEM_DESVIO; ++j) {
-        sinais[j % jogos][classe(grupo[zeros_a_direita(outros | bit_63)])] += nao_zero(outros);
-        outros &= outros - 1;
-    }
-    for (unsigned j = 0; outros != 0; ++j, outros &= outros - 1) {
-        ++sinais[j % jogos][classe(grupo[zeros_a_direita(outros)])];
-    }
-}
-
-// Os bits do grupo k que caem em [a, b), com a < 64(k + 1) e b > 64k.
-static inline std::uint64_t bits_no_grupo(std::size_t k, std::size_t a, std::size_t b) {
-    const std::size_t base = k * BYTES_POR_MARCA;
-    return bits_entre(a > base ? a - base : 0, b - base < 64 ? b - base : 64);
-}
-
-// O desconto do que um NUL esconde (funcao_descontar): do NUL ate o fim dos
-// bytes crus, os inicios e os espacos pela contagem das marcas, e cada outro
-// sinal pela sua classe.
-static inline std::size_t descontar_grupos(const char *dados, const marcas_bloco *m,
-                                           std::size_t ini, std::size_t fim_texto,
-                                           std::size_t fim, escondidos *e) {
-    std::size_t nul = fim_texto;
-    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
-        const std::uint64_t achados = m->de[k].nul & bits_no_grupo(k, ini, fim_texto);
-        if (achados != 0) {
-            nul = k * BYTES_POR_MARCA + zeros_a_direita(achados);
-            break;
-        }
-    }
-    if (nul == fim_texto) {
-        return fim_texto;
-    }
-    for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
-        const std::uint64_t trecho = bits_no_grupo(k, nul, fim);
-        const marcas &g = m->de[k];
-        e->inicios += contar_bits(g.inicio & trecho);
-        e->sinais[0][ESPACO] += contar_bits(g.espaco & trecho);
-        somar_sinais<JOGOS_DE_SINAIS>(dados + k * BYTES_POR_MARCA, g.separador & ~g.espaco & trecho,
-                                      e->sinais);
-    }
-    return nul;
 }
 
 // Os passos de erosao que acham, em 64 bits, r bits 1 seguidos: apos
@@ -142,7 +75,7 @@ struct estado_grupos {
     std::uint64_t anterior_na_corrida;
     std::int64_t corrida;
     std::int64_t recorde;
-    bool procurar; // passado de 299 bytes nao ha palavra maior a procurar
+    bool procurar; // com um recorde de MAX_PALAVRA nao ha palavra maior a procurar
     erosao ligacoes_demais;
     std::uint64_t inicios;
     bool com_nul;
@@ -215,7 +148,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
     }
     // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
     estado_grupos g{r->anterior, r->anterior_na_corrida, r->corrida, recorde,
-                    recorde < static_cast<std::int64_t>(MAX_PEDACO), preparar_erosao(recorde), 0,
+                    recorde < static_cast<std::int64_t>(MAX_PALAVRA), preparar_erosao(recorde), 0,
                     false, false};
     std::size_t k = ini / BYTES_POR_MARCA;
     const std::size_t inteiros_ate = fim / BYTES_POR_MARCA;

@@ -23,14 +23,14 @@ bool cpu_tem_avx2() {
 
 constexpr nucleo LISTA[] = {
 #if defined(ESTATISTICA_X86)
-    {"avx2", cpu_tem_avx2, varrer_avx2, descontar_avx2},
-    {"sse2", qualquer_cpu, varrer_sse2, descontar_sse2},
+    {"avx2", cpu_tem_avx2, varrer_avx2},
+    {"sse2", qualquer_cpu, varrer_sse2},
 #endif
 #if defined(ESTATISTICA_NEON)
     // O NEON faz parte de todo aarch64.
-    {"neon", qualquer_cpu, varrer_neon, descontar_neon},
+    {"neon", qualquer_cpu, varrer_neon},
 #endif
-    {"portatil", qualquer_cpu, varrer_portatil, descontar_portatil},
+    {"portatil", qualquer_cpu, varrer_portatil},
 };
 
 const nucleo *escolher() {

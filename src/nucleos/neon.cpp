@@ -81,7 +81,7 @@ void mascaras(const vetor (&a)[VETORES_POR_GRUPO], const vetor (&b)[VETORES_POR_
         const vetor x = carregar(p + LARGURA * k);
         nl[k] = vceqq_u8(x, repetir('\n'));
         nul[k] = vceqzq_u8(x);
-        espaco[k] = vceqq_u8(x, repetir(' '));
+        espaco[k] = vceqq_u8(x, repetir(SEPARADORES[ESPACO]));
         // Indice fora de 0..15 daria zero na consulta; os dois estao dentro.
         const vetor baixo = vqtbl1q_u8(por_baixo, vandq_u8(x, vdupq_n_u8(0x0F)));
         const vetor alto = vqtbl1q_u8(por_alto, vshrq_n_u8(x, 4));
@@ -128,7 +128,7 @@ void descarregar(somador *sm) {
         const vetor x = carregar(p + LARGURA * j);
         for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
             // A comparacao da 0xFF onde bate: subtrair soma um.
-            sm->conta[k] = vsubq_u8(sm->conta[k], vceqq_u8(x, repetir(SEPARADORES[k].byte)));
+            sm->conta[k] = vsubq_u8(sm->conta[k], vceqq_u8(x, repetir(SEPARADORES[k])));
         }
     }
     sm->vetores += VETORES_POR_GRUPO;
@@ -147,9 +147,4 @@ void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64
     sm.total = &s->separadores;
     varrer_grupos<somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
     descarregar(&sm);
-}
-
-std::size_t descontar_neon(const char *dados, const marcas_bloco *m, std::size_t ini,
-                           std::size_t fim_texto, std::size_t fim, escondidos *e) {
-    return descontar_grupos(dados, m, ini, fim_texto, fim, e);
 }

@@ -31,7 +31,7 @@ consteval std::array<std::uint64_t, 256> montar_faixas() {
     for (unsigned b = 0; b < 256; ++b) {
         t[b] = (std::uint64_t{b == '\n'} << (BYTES_POR_FAIXA * FAIXA_NL)) |
                (std::uint64_t{b == 0} << (BYTES_POR_FAIXA * FAIXA_NUL)) |
-               (std::uint64_t{b == ' '} << (BYTES_POR_FAIXA * FAIXA_ESPACO)) |
+               (std::uint64_t{CLASSES.de[b] == ESPACO} << (BYTES_POR_FAIXA * FAIXA_ESPACO)) |
                (std::uint64_t{CLASSES.de[b] == PALAVRA} << (BYTES_POR_FAIXA * FAIXA_PALAVRA));
     }
     return t;
@@ -84,7 +84,7 @@ consteval bool classificacao_confere() {
         for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
             const unsigned b = (inicio + j) & 0xFFU;
             const auto bit = [j](std::uint64_t m) { return ((m >> j) & 1U) != 0; };
-            if (bit(c.nl) != (b == '\n') || bit(c.nul) != (b == 0) || bit(c.espaco) != (b == ' ') ||
+            if (bit(c.nl) != (b == '\n') || bit(c.nul) != (b == 0) || bit(c.espaco) != (CLASSES.de[b] == ESPACO) ||
                 bit(c.palavra) != (CLASSES.de[b] == PALAVRA)) {
                 return false;
             }
@@ -99,11 +99,9 @@ static_assert(classificacao_confere(), "as mascaras do grupo tem de dar a tabela
 // num texto comum, um a um pela tabela. Os sinais somam em jogos de
 // contadores alternados, para que sinais seguidos iguais nao esperem um pelo
 // outro.
-constexpr unsigned JOGOS = JOGOS_DE_SINAIS;
-
 struct somador {
     std::uint64_t espacos;
-    std::uint64_t sinais[JOGOS][NUM_SEPARADORES + 1];
+    sinais_em_jogos sinais;
 };
 
 // So os bytes [lo, hi) do grupo sao somados.
@@ -112,7 +110,7 @@ struct somador {
     const classes_64 c = classificar_portatil(p);
     const std::uint64_t validos = bits_entre(lo, hi);
     sm->espacos += contar_bits(c.espaco & validos);
-    somar_sinais<JOGOS>(p, ~c.palavra & ~c.espaco & validos, sm->sinais);
+    somar_sinais(p, ~c.palavra & ~c.espaco & validos, sm->sinais);
     return c;
 }
 
@@ -127,14 +125,9 @@ void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::i
     varrer_grupos<somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
     s->separadores.de[ESPACO] += sm.espacos;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        for (unsigned j = 0; j < JOGOS; ++j) {
+        for (unsigned j = 0; j < JOGOS_DE_SINAIS; ++j) {
             // cppcheck-suppress useStlAlgorithm
             s->separadores.de[k] += sm.sinais[j][k];
         }
     }
-}
-
-std::size_t descontar_portatil(const char *dados, const marcas_bloco *m, std::size_t ini,
-                               std::size_t fim_texto, std::size_t fim, escondidos *e) {
-    return descontar_grupos(dados, m, ini, fim_texto, fim, e);
 }

@@ -18,8 +18,8 @@ struct tabelas_nibble {
 // codigo de um nucleo.
 consteval tabelas_nibble montar_nibbles() {
     tabelas_nibble t{};
-    for (const separador &s : SEPARADORES) {
-        const auto b = static_cast<unsigned char>(s.byte);
+    for (const char s : SEPARADORES) {
+        const auto b = static_cast<unsigned char>(s);
         t.baixo[b & 0xFU] = static_cast<char>(t.baixo[b & 0xFU] | (1 << ((b >> 4U) - 2)));
         t.alto[b >> 4U] = static_cast<char>(1 << ((b >> 4U) - 2));
     }
@@ -29,9 +29,9 @@ consteval tabelas_nibble montar_nibbles() {
 inline constexpr tabelas_nibble NIBBLES = montar_nibbles();
 
 consteval bool separadores_entre_20_e_3f() {
-    for (const separador &s : SEPARADORES) { // NOLINT(readability-use-anyofallof)
+    for (const char s : SEPARADORES) { // NOLINT(readability-use-anyofallof)
         // cppcheck-suppress useStlAlgorithm
-        if (s.byte < 0x20 || s.byte > 0x3F) {
+        if (s < 0x20 || s > 0x3F) {
             return false;
         }
     }
@@ -67,7 +67,7 @@ consteval unsigned bit_do_sinal(std::size_t i) {
 consteval tabelas_nibble montar_um_bit() {
     tabelas_nibble t{};
     for (std::size_t i = PRIMEIRO_UM_BIT; i < PRIMEIRO_UM_BIT + SINAIS_UM_BIT; ++i) {
-        const auto b = static_cast<unsigned char>(SEPARADORES[i].byte);
+        const auto b = static_cast<unsigned char>(SEPARADORES[i]);
         const auto bit = static_cast<unsigned char>(1U << bit_do_sinal(i));
         t.baixo[b & 0xFU] = static_cast<char>(static_cast<unsigned char>(t.baixo[b & 0xFU]) | bit);
         t.alto[b >> 4U] = static_cast<char>(static_cast<unsigned char>(t.alto[b >> 4U]) | bit);
@@ -82,7 +82,7 @@ consteval bool um_bit_confere() {
         const auto m = static_cast<unsigned char>(UM_BIT.baixo[b & 0xFU] & UM_BIT.alto[b >> 4U]);
         unsigned esperado = 0;
         for (std::size_t i = PRIMEIRO_UM_BIT; i < PRIMEIRO_UM_BIT + SINAIS_UM_BIT; ++i) {
-            if (static_cast<unsigned char>(SEPARADORES[i].byte) == b) {
+            if (static_cast<unsigned char>(SEPARADORES[i]) == b) {
                 esperado = 1U << bit_do_sinal(i);
             }
         }

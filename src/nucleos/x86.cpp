@@ -1,9 +1,8 @@
 // Nucleos vetoriais do x86-64, sem desvio por byte.
 //
 // Este arquivo e compilado duas vezes: uma com -mavx2 (e as instrucoes de
-// bits), que define varrer_avx2 e descontar_avx2, e outra so com o SSE2 de
-// todo x86-64, que define varrer_sse2 e descontar_sse2. Tudo aqui, menos
-// essas funcoes, tem ligacao interna, para que nenhum codigo compilado com
+// bits), que define varrer_avx2, e outra so com o SSE2 de todo x86-64, que
+// define varrer_sse2. Tudo aqui, menos essa funcao, tem ligacao interna, para que nenhum codigo compilado com
 // AVX2 seja usado fora dele.
 //
 // classificar da as mascaras de 64 bytes que a parte comum dos nucleos
@@ -21,8 +20,15 @@
 
 namespace {
 
-// Os contadores vao em pares, um separador em cada nibble.
+// Os contadores dos separadores vao em pares de vetores, um separador em
+// cada nibble de cada byte (o nibble conta ate 15): SINAL_DO_NIBBLE diz qual
+// separador soma no nibble baixo e qual no alto de cada par.
 static_assert(NUM_SEPARADORES % 2 == 0);
+constexpr std::size_t PARES = NUM_SEPARADORES / 2;
+
+struct pares_de_sinais {
+    std::size_t de[PARES][2];
+};
 
 #if defined(__AVX2__)
 
@@ -68,29 +74,41 @@ std::uint64_t somar_lanes(vetor s) {
         _mm_cvtsi128_si64(_mm_add_epi64(m, _mm_unpackhi_epi64(m, m))));
 }
 
-// Os contadores dos separadores: cinco vetores, dois separadores em cada,
-// um por nibble de cada byte (o nibble conta ate 15).
-constexpr std::size_t PARES = NUM_SEPARADORES / 2;
+// Os sinais das tabelas UM_BIT somam nos primeiros pares sem comparacao
+// nenhuma, dois a dois na ordem da lista; o espaco e o ultimo separador, que
+// as comparacoes ja dao, no ultimo par. A lista tem de ser: o espaco, os
+// sinais de UM_BIT, o ultimo; e palavras_e_sinais desloca o um_bit quatro
+// vezes, uma por par.
+constexpr std::size_t ULTIMO = NUM_SEPARADORES - 1;
+static_assert(PRIMEIRO_UM_BIT == ESPACO + 1 && PRIMEIRO_UM_BIT + SINAIS_UM_BIT == ULTIMO);
+static_assert(SINAIS_UM_BIT / 2 + 1 == PARES && SINAIS_UM_BIT / 2 == 4);
 
-// Os oito sinais das tabelas UM_BIT somam nos pares 0 a 3 sem comparacao
-// nenhuma; o espaco e o ultimo separador, que as comparacoes ja dao, no par 4.
-constexpr std::size_t SINAL_DO_NIBBLE[PARES][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {0, 9}};
-static_assert(PRIMEIRO_UM_BIT == 1 && SINAIS_UM_BIT == 8 && NUM_SEPARADORES == 10);
-static_assert(SEPARADORES[0].byte == ' ');
+consteval pares_de_sinais montar_pares() {
+    pares_de_sinais p{};
+    for (std::size_t j = 0; j < SINAIS_UM_BIT / 2; ++j) {
+        p.de[j][0] = PRIMEIRO_UM_BIT + 2 * j;
+        p.de[j][1] = PRIMEIRO_UM_BIT + 2 * j + 1;
+    }
+    p.de[PARES - 1][0] = ESPACO;
+    p.de[PARES - 1][1] = ULTIMO;
+    return p;
+}
+
+constexpr pares_de_sinais SINAL_DO_NIBBLE = montar_pares();
 
 vetor tabela(const char (&t)[16]) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
 }
 
 // Os bytes de palavra de x (0xFF onde x nao e separador) e, se contar, os
-// separadores de x somados nos pares. espaco e a comparacao de x com ' '.
+// separadores de x somados nos pares. espaco e a comparacao de x com o espaco.
 [[gnu::always_inline]] inline vetor palavras_e_sinais(vetor x, vetor espaco, vetor (&par)[PARES],
                                                       bool contar) {
     const vetor nibble = repetir(0x0F);
     const vetor baixo = _mm256_shuffle_epi8(tabela(UM_BIT.baixo), mascarar(x, nibble));
     const vetor alto = _mm256_shuffle_epi8(tabela(UM_BIT.alto), mascarar(deslocar4(x), nibble));
     const vetor um_bit = mascarar(baixo, alto);
-    const vetor ultimo = iguais(x, repetir(SEPARADORES[NUM_SEPARADORES - 1].byte));
+    const vetor ultimo = iguais(x, repetir(SEPARADORES[ULTIMO]));
     if (contar) {
         const vetor dois = repetir(0x11);
         par[0] = somar(par[0], mascarar(um_bit, dois));
@@ -98,8 +116,8 @@ vetor tabela(const char (&t)[16]) {
         par[2] = somar(par[2], mascarar(_mm256_srli_epi16(um_bit, 2), dois));
         par[3] = somar(par[3], mascarar(_mm256_srli_epi16(um_bit, 3), dois));
         // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
-        par[4] = subtrair(par[4], espaco);
-        par[4] = somar(par[4], mascarar(ultimo, repetir(0x10)));
+        par[PARES - 1] = subtrair(par[PARES - 1], espaco);
+        par[PARES - 1] = somar(par[PARES - 1], mascarar(ultimo, repetir(0x10)));
     }
     return iguais(_mm256_or_si256(_mm256_or_si256(um_bit, espaco), ultimo), zero());
 }
@@ -146,10 +164,17 @@ std::uint64_t somar_lanes(vetor s) {
         _mm_cvtsi128_si64(_mm_add_epi64(s, _mm_unpackhi_epi64(s, s))));
 }
 
-constexpr std::size_t PARES = NUM_SEPARADORES / 2;
+// Os separadores na ordem da lista, dois a dois.
+consteval pares_de_sinais montar_pares() {
+    pares_de_sinais p{};
+    for (std::size_t j = 0; j < PARES; ++j) {
+        p.de[j][0] = 2 * j;
+        p.de[j][1] = 2 * j + 1;
+    }
+    return p;
+}
 
-// Os separadores na ordem da tabela, dois a dois.
-constexpr std::size_t SINAL_DO_NIBBLE[PARES][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}};
+constexpr pares_de_sinais SINAL_DO_NIBBLE = montar_pares();
 
 // SSE2 nao tem consulta a tabela por byte: compara com cada separador, e as
 // mesmas comparacoes somam nos pares.
@@ -158,8 +183,8 @@ constexpr std::size_t SINAL_DO_NIBBLE[PARES][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7
     const vetor alto = repetir(0x10);
     vetor s = zero();
     for (std::size_t j = 0; j < PARES; ++j) {
-        const vetor a = iguais(x, repetir(SEPARADORES[SINAL_DO_NIBBLE[j][0]].byte));
-        const vetor b = iguais(x, repetir(SEPARADORES[SINAL_DO_NIBBLE[j][1]].byte));
+        const vetor a = iguais(x, repetir(SEPARADORES[SINAL_DO_NIBBLE.de[j][0]]));
+        const vetor b = iguais(x, repetir(SEPARADORES[SINAL_DO_NIBBLE.de[j][1]]));
         s = _mm_or_si128(s, _mm_or_si128(a, b));
         if (contar) {
             // A comparacao da -1 onde bate: subtrair soma um no nibble baixo.
@@ -192,8 +217,8 @@ struct somador {
 void descarregar(somador *sm) {
     const vetor nibble = repetir(0x0F);
     for (std::size_t j = 0; j < PARES; ++j) {
-        vetor &baixo = sm->somas[SINAL_DO_NIBBLE[j][0]];
-        vetor &alto = sm->somas[SINAL_DO_NIBBLE[j][1]];
+        vetor &baixo = sm->somas[SINAL_DO_NIBBLE.de[j][0]];
+        vetor &alto = sm->somas[SINAL_DO_NIBBLE.de[j][1]];
         baixo = somar64(baixo, somar_grupos(mascarar(sm->par[j], nibble)));
         alto = somar64(alto, somar_grupos(mascarar(deslocar4(sm->par[j]), nibble)));
         sm->par[j] = zero();
@@ -209,7 +234,7 @@ void descarregar(somador *sm) {
     const bool inteiro = lo == 0 && hi == BYTES_POR_MARCA;
     for (std::size_t k = 0; k < VETORES_POR_GRUPO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
-        const vetor espaco = iguais(x, repetir(' '));
+        const vetor espaco = iguais(x, repetir(SEPARADORES[ESPACO]));
         m.nul |= bits(iguais(x, zero())) << (LARGURA * k);
         m.nl |= bits(iguais(x, repetir('\n'))) << (LARGURA * k);
         m.espaco |= bits(espaco) << (LARGURA * k);
@@ -239,9 +264,4 @@ void NOME(varrer)(const char *dados, std::size_t ini, std::size_t fim, std::int6
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
         s->separadores.de[k] += somar_lanes(sm.somas[k]);
     }
-}
-
-std::size_t NOME(descontar)(const char *dados, const marcas_bloco *m, std::size_t ini,
-                            std::size_t fim_texto, std::size_t fim, escondidos *e) {
-    return descontar_grupos(dados, m, ini, fim_texto, fim, e);
 }

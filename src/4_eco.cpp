@@ -1,0 +1,137 @@
+#include "4_eco.h"
+
+#include "bits.h"
+
+void examinar_maior(const char *linha, std::size_t n, estatistica *est) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (e_separador(linha[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t inicio = i;
+        while (i < n && !e_separador(linha[i])) {
+            ++i;
+        }
+        comparar_maior(linha + inicio, i - inicio, est);
+    }
+}
+
+namespace {
+
+// O eco de um pedaco qualquer; se ele toca um grupo candidato, procura nele a
+// maior palavra, nos bytes ja ecoados (sem o CR de um CR LF).
+// cppcheck-suppress passedByValue
+bool ecoar_pedaco(const char *dados, pedaco p, const marcas_bloco *m, bool candidatas, saida *s,
+                  estatistica *est) {
+    const espaco_saida e = reservar(s, MAX_ECO);
+    if (e.p == nullptr) {
+        return false;
+    }
+    char *fim = ecoar(e.p, dados, p);
+    if (candidatas && precisa_examinar(p, m)) {
+        examinar_maior(fim - p.visiveis, p.visiveis, est);
+    }
+    confirmar(s, fim);
+    return true;
+}
+
+// As linhas comuns, quase todo texto, num laco curto que so as corta, conta
+// e ecoa, com o estado das linhas numa copia local, nos registradores; num
+// trecho com grupo candidato (examinar), cada linha que toca um deles ainda
+// e examinada. Para na primeira linha que nao e comum, ou com o buffer de
+// saida cheio.
+template <std::size_t fixos, bool examinar>
+bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, saida *s,
+                  estatistica *est) {
+    const espaco_saida e = reservar(s, MAX_ECO);
+    if (e.p == nullptr) {
+        return false;
+    }
+    linhas l = *estado;
+    char *destino = e.p;
+    const char *const limite = e.fim - MAX_ECO;
+    pedaco p{};
+    while (destino <= limite && proxima_comum(&l, &p)) {
+        destino = ecoar<fixos>(destino, dados, p);
+        if (examinar && precisa_examinar(p, m)) {
+            examinar_maior(destino - p.tam, p.tam, est);
+        }
+        // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
+        // examinada (o '\n' sozinho e uma palavra de um byte).
+        if (!examinar && p.tam == 1) {
+            destino = ecoar_vazias(destino, vazias_seguidas(&l));
+        }
+    }
+    *estado = l;
+    confirmar(s, destino);
+    return true;
+}
+
+// O laco das linhas comuns com a copia fixa da largura tipica do trecho.
+template <bool examinar>
+bool ecoar_comuns_na_largura(std::size_t largura, linhas *l, const char *dados,
+                             const marcas_bloco *m, saida *s, estatistica *est) {
+    if (largura <= 16) {
+        return ecoar_comuns<16, examinar>(l, dados, m, s, est);
+    }
+    if (largura <= 32) {
+        return ecoar_comuns<32, examinar>(l, dados, m, s, est);
+    }
+    if (largura <= 64) {
+        return ecoar_comuns<64, examinar>(l, dados, m, s, est);
+    }
+    if (largura <= 128) {
+        return ecoar_comuns<128, examinar>(l, dados, m, s, est);
+    }
+    return ecoar_comuns<256, examinar>(l, dados, m, s, est);
+}
+
+// Quantos bytes copiar sempre no eco das linhas do trecho [ini, fim): uma
+// vez e meia o tamanho medio delas, para que quase todas caibam.
+std::size_t largura_tipica(const marcas_bloco *m, std::size_t ini, std::size_t fim) {
+    std::size_t n = 1;
+    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
+        n += contar_bits(m->de[k].nl);
+    }
+    return (fim - ini) * 3 / 2 / n;
+}
+
+} // namespace
+
+bool ecoar_trecho(linhas *estado, const bloco_lido *b, const marcas_bloco *m, std::size_t ini,
+                  std::size_t fim, saida *s, estatistica *est) {
+    linhas l = *estado;
+    const bool candidatas = m->com_candidata;
+    const std::size_t largura = largura_tipica(m, ini, fim);
+    bool ok = true;
+    for (;;) {
+        if (linhas_comuns(&l)) {
+            ok = candidatas ? ecoar_comuns_na_largura<true>(largura, &l, b->dados, m, s, est)
+                            : ecoar_comuns_na_largura<false>(largura, &l, b->dados, m, s, est);
+            if (!ok) {
+                break;
+            }
+        }
+        const pedaco p = proxima_linha(&l);
+        if (p.tam == 0) {
+            break;
+        }
+        ok = ecoar_pedaco(b->dados, p, m, candidatas, s, est);
+        if (!ok) {
+            break;
+        }
+    }
+    *estado = l;
+    return ok;
+}
+
+bool ecoar_resto(linhas *l, const bloco_lido *b, const marcas_bloco *m, saida *s,
+                 estatistica *est) {
+    for (pedaco p = proxima_do_resto(l, b); p.tam > 0; p = proxima_do_resto(l, b)) {
+        if (!ecoar_pedaco(b->dados, p, m, m->com_candidata, s, est)) {
+            return false;
+        }
+    }
+    return true;
+}
