@@ -2,23 +2,20 @@
 
 void iniciar_linhas(linhas *l, escondidos *e) {
     *l = linhas{};
-    l->pendente = SEM_PENDENTE;
+    l->c.pendente = SEM_PENDENTE;
     *e = escondidos{};
     l->esc = e;
 }
 
 void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m) {
     // O leitor guarda sempre a linha ainda sem fim.
-    assert(l->ini >= b->deslocados);
+    assert(l->c.ini >= b->deslocados);
     l->dados = b->dados;
     l->m = m;
     l->com_nul = m->com_nul;
-    l->ini -= b->deslocados;
-    l->grupo = l->ini / BYTES_POR_MARCA;
-    l->ultimo_grupo = l->grupo;
-    l->resto = 0;
-    l->pendente = SEM_PENDENTE;
     l->comecado = false;
+    const std::size_t ini = l->c.ini - b->deslocados;
+    l->c = {ini, ini / BYTES_POR_MARCA, ini / BYTES_POR_MARCA, 0, SEM_PENDENTE};
 }
 
 std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t ini,
@@ -48,15 +45,15 @@ std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t 
 }
 
 pedaco proxima_do_resto(linhas *l, const bloco_lido *b) {
-    const std::size_t n = b->fim - l->ini;
-    const bool cheio =
-        n >= TAM_LINHA || (n == MAX_PEDACO && l->dados[l->ini + MAX_PEDACO - 1] != '\r');
+    const std::size_t ini = l->c.ini;
+    const std::size_t n = b->fim - ini;
+    const bool cheio = n >= TAM_LINHA || (n == MAX_PEDACO && l->dados[ini + MAX_PEDACO - 1] != '\r');
     if (n == 0 || (!cheio && !b->acabou)) {
         return {0, 0, 0, false, false};
     }
     const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
-    const pedaco p{l->ini, tam, tam, false, false};
-    l->ini += tam;
+    const pedaco p{ini, tam, tam, false, false};
+    l->c.ini += tam;
     return linhas_detalhe::corrigir(l, p);
 }
 

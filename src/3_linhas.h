@@ -54,6 +54,15 @@ struct escondidos {
 
 constexpr std::size_t SEM_PENDENTE = ~std::size_t{0};
 
+// Onde a procura do proximo '\n' marcado esta.
+struct cursor_nl {
+    std::size_t ini; // proximo byte a entregar
+    std::size_t grupo;
+    std::size_t ultimo_grupo; // o ultimo ja varrido
+    std::uint64_t resto;      // '\n' do grupo ainda nao vistos
+    std::size_t pendente;     // '\n' de uma linha longa ja achado, ou SEM_PENDENTE
+};
+
 // O estado da etapa. Quem corta as linhas de um trecho faz dele uma copia
 // local e a devolve no fim: assim o cursor e as contas ficam nos
 // registradores, e nada disso vai e volta da memoria a cada linha.
@@ -61,15 +70,9 @@ struct linhas {
     // O bloco atual e as suas marcas.
     const char *dados;
     const marcas_bloco *m;
-    bool com_nul; // m->com_nul, do ultimo trecho varrido
-
-    // O cursor nos '\n' marcados.
-    std::size_t ini; // proximo byte a entregar
-    std::size_t grupo;
-    std::size_t ultimo_grupo; // o ultimo ja varrido
-    std::uint64_t resto;      // '\n' do grupo ainda nao vistos
-    std::size_t pendente;     // '\n' de uma linha longa ja achado, ou SEM_PENDENTE
-    bool comecado;            // resto ja veio das marcas deste bloco
+    bool com_nul;  // m->com_nul, do ultimo trecho varrido
+    bool comecado; // o cursor ja leu as marcas deste bloco
+    cursor_nl c;
 
     // As contas.
     std::uint64_t num_linhas;
@@ -89,13 +92,14 @@ void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m);
 // A varredura chegou ate 'varridos' (o fim de um trecho): o cursor pode ir
 // ate ali.
 inline void estender_linhas(linhas *l, std::size_t varridos) {
+    cursor_nl &c = l->c;
     l->com_nul = l->m->com_nul;
     if (!l->comecado) {
         l->comecado = true;
-        l->resto = l->m->de[l->grupo].nl & bits_a_partir(l->ini % BYTES_POR_MARCA);
+        c.resto = l->m->de[c.grupo].nl & bits_a_partir(c.ini % BYTES_POR_MARCA);
     }
-    if (varridos > l->grupo * BYTES_POR_MARCA) {
-        l->ultimo_grupo = (varridos - 1) / BYTES_POR_MARCA;
+    if (varridos > c.grupo * BYTES_POR_MARCA) {
+        c.ultimo_grupo = (varridos - 1) / BYTES_POR_MARCA;
     }
 }
 
@@ -117,16 +121,17 @@ inline pedaco ate_o_nl(const char *dados, std::size_t a, std::size_t nl) {
     return {a, MAX_PEDACO, MAX_PEDACO, false, false};
 }
 
-// O proximo '\n' marcado ja varrido, ou SEM_PENDENTE.
-inline std::size_t proximo_nl(linhas *l) {
-    while (l->resto == 0) {
-        if (l->grupo == l->ultimo_grupo) {
-            return SEM_PENDENTE;
+// Acha em *nl o proximo '\n' marcado ja varrido; false se nao ha.
+inline bool proximo_nl(cursor_nl *c, const marcas_bloco *m, std::size_t *nl) {
+    while (c->resto == 0) {
+        if (c->grupo == c->ultimo_grupo) {
+            return false;
         }
-        ++l->grupo;
-        l->resto = l->m->de[l->grupo].nl;
+        ++c->grupo;
+        c->resto = m->de[c->grupo].nl;
     }
-    return l->grupo * BYTES_POR_MARCA + zeros_a_direita(l->resto);
+    *nl = c->grupo * BYTES_POR_MARCA + zeros_a_direita(c->resto);
+    return true;
 }
 
 // Conta o pedaco e corrige o que a regra do bloco nao podia saber dele.
@@ -157,64 +162,84 @@ inline pedaco corrigir(linhas *l, pedaco p) {
 // O proximo pedaco que termina num '\n' ja varrido, ou o corte de uma linha
 // que tem um; tam 0 se nao ha '\n' adiante.
 inline pedaco proxima_linha(linhas *l) {
-    std::size_t nl = l->pendente;
+    cursor_nl &c = l->c;
+    std::size_t nl = c.pendente;
     if (nl == SEM_PENDENTE) {
-        nl = linhas_detalhe::proximo_nl(l);
-        if (nl == SEM_PENDENTE) {
+        if (!linhas_detalhe::proximo_nl(&c, l->m, &nl)) {
             return {0, 0, 0, false, false};
         }
-        l->resto &= l->resto - 1;
+        c.resto &= c.resto - 1;
     }
-    const pedaco p = linhas_detalhe::ate_o_nl(l->dados, l->ini, nl);
+    const pedaco p = linhas_detalhe::ate_o_nl(l->dados, c.ini, nl);
     if (p.com_nl) {
-        l->ini = nl + 1;
-        l->pendente = SEM_PENDENTE;
+        c.ini = nl + 1;
+        c.pendente = SEM_PENDENTE;
     } else {
-        l->ini += p.tam;
-        l->pendente = nl;
+        c.ini += p.tam;
+        c.pendente = nl;
     }
     return linhas_detalhe::corrigir(l, p);
 }
 
 // As linhas comuns, quase todo texto: terminadas em '\n', menores que um
-// pedaco, sem NUL e fora de qualquer corte. Nada ha a corrigir nelas, e
-// proxima_comum so as corta e conta. So vale enquanto esta da true.
+// pedaco, sem NUL e fora de qualquer corte. Nada ha a corrigir nelas: um
+// lote so as corta e conta, com o cursor e as contas numa copia local, e
+// fechar_lote as soma no estado. So se abre um lote quando linhas_comuns
+// da true.
+struct lote_comuns {
+    cursor_nl c;
+    std::uint64_t linhas;
+    std::uint64_t visiveis;
+};
+
 inline bool linhas_comuns(const linhas *l) {
     return !l->com_nul && !l->depois_de_corte;
 }
 
-// A proxima linha comum: true e o pedaco dela, ou false, sem tocar em nada,
-// se a seguinte nao e comum ou ainda nao foi varrida.
-inline bool proxima_comum(linhas *l, pedaco *p) {
-    assert(linhas_comuns(l) && l->pendente == SEM_PENDENTE);
-    const std::size_t nl = linhas_detalhe::proximo_nl(l);
-    if (nl == SEM_PENDENTE) {
+inline lote_comuns abrir_lote(const linhas *l) {
+    assert(linhas_comuns(l) && l->c.pendente == SEM_PENDENTE);
+    return {l->c, 0, 0};
+}
+
+inline void fechar_lote(linhas *l, const lote_comuns *k) {
+    l->c = k->c;
+    l->num_linhas += k->linhas;
+    l->visiveis += k->visiveis;
+}
+
+// A proxima linha comum do lote, nos dados e nas marcas do bloco atual:
+// true e o pedaco dela, ou false, sem tocar em nada, se a seguinte nao e
+// comum ou ainda nao foi varrida.
+inline bool proxima_comum(lote_comuns *k, const char *dados, const marcas_bloco *m, pedaco *p) {
+    std::size_t nl = 0;
+    if (!linhas_detalhe::proximo_nl(&k->c, m, &nl)) {
         return false;
     }
-    const pedaco q = linhas_detalhe::ate_o_nl(l->dados, l->ini, nl);
+    const pedaco q = linhas_detalhe::ate_o_nl(dados, k->c.ini, nl);
     if (!q.com_nl) {
         return false;
     }
-    l->resto &= l->resto - 1;
-    l->ini = nl + 1;
-    ++l->num_linhas;
-    l->visiveis += q.tam;
+    k->c.resto &= k->c.resto - 1;
+    k->c.ini = nl + 1;
+    ++k->linhas;
+    k->visiveis += q.tam;
     *p = q;
     return true;
 }
 
 // Depois de uma linha comum: as linhas vazias ('\n' sozinho) que vem logo a
 // seguir no mesmo grupo, entregues e contadas de uma vez; devolve quantas.
-inline std::size_t vazias_seguidas(linhas *l) {
-    const std::size_t bit = l->ini % BYTES_POR_MARCA;
-    if (bit == 0 || (l->resto >> bit & 1U) == 0) {
+inline std::size_t vazias_seguidas(lote_comuns *k) {
+    cursor_nl &c = k->c;
+    const std::size_t bit = c.ini % BYTES_POR_MARCA;
+    if (bit == 0 || (c.resto >> bit & 1U) == 0) {
         return 0;
     }
-    const auto n = static_cast<std::size_t>(zeros_a_direita(~(l->resto >> bit)));
-    l->resto &= ~bits_entre(bit, bit + n);
-    l->ini += n;
-    l->num_linhas += n;
-    l->visiveis += n;
+    const auto n = static_cast<std::size_t>(zeros_a_direita(~(c.resto >> bit)));
+    c.resto &= ~bits_entre(bit, bit + n);
+    c.ini += n;
+    k->linhas += n;
+    k->visiveis += n;
     return n;
 }
 

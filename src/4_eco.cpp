@@ -36,8 +36,8 @@ bool ecoar_pedaco(const char *dados, pedaco p, const marcas_bloco *m, bool candi
     return true;
 }
 
-// As linhas comuns, quase todo texto, num laco curto que so as corta, conta
-// e ecoa, com o estado das linhas numa copia local, nos registradores; num
+// As linhas comuns, quase todo texto, num laco curto que so as pede ao lote
+// e as ecoa; num
 // trecho com grupo candidato (examinar), cada linha que toca um deles ainda
 // e examinada. Para na primeira linha que nao e comum, ou com o buffer de
 // saida cheio.
@@ -48,11 +48,11 @@ bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, said
     if (e.p == nullptr) {
         return false;
     }
-    linhas l = *estado;
+    lote_comuns lote = abrir_lote(estado);
     char *destino = e.p;
     const char *const limite = e.fim - MAX_ECO;
     pedaco p{};
-    while (destino <= limite && proxima_comum(&l, &p)) {
+    while (destino <= limite && proxima_comum(&lote, dados, m, &p)) {
         destino = ecoar<fixos>(destino, dados, p);
         if (examinar && precisa_examinar(p, m)) {
             examinar_maior(destino - p.tam, p.tam, est);
@@ -60,17 +60,18 @@ bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, said
         // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
         // examinada (o '\n' sozinho e uma palavra de um byte).
         if (!examinar && p.tam == 1) {
-            destino = ecoar_vazias(destino, vazias_seguidas(&l));
+            destino = ecoar_vazias(destino, vazias_seguidas(&lote));
         }
     }
-    *estado = l;
+    fechar_lote(estado, &lote);
     confirmar(s, destino);
     return true;
 }
 
 // O laco das linhas comuns com a copia fixa da largura tipica do trecho.
+// Fora de linha, para que o laco tenha os registradores so para si.
 template <bool examinar>
-bool ecoar_comuns_na_largura(std::size_t largura, linhas *l, const char *dados,
+[[gnu::noinline]] bool ecoar_comuns_na_largura(std::size_t largura, linhas *l, const char *dados,
                              const marcas_bloco *m, saida *s, estatistica *est) {
     if (largura <= 16) {
         return ecoar_comuns<16, examinar>(l, dados, m, s, est);
