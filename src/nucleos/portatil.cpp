@@ -12,8 +12,6 @@
 // As somas por separador saem das mascaras de cada grupo, enquanto ele e
 // classificado: os espacos pela contagem de bits; os outros nove, raros num
 // texto comum, um a um pela tabela de classes.
-#include <array>
-
 #include "nucleos/comum.h"
 
 namespace {
@@ -26,10 +24,16 @@ constexpr unsigned FAIXA_PALAVRA = 3;
 static_assert(4 * BYTES_POR_FAIXA == BYTES_POR_MARCA,
               "quatro faixas de 16 bits num inteiro, quatro pedacos de 16 bytes num grupo");
 
-consteval std::array<std::uint64_t, 256> montar_faixas() {
-    std::array<std::uint64_t, 256> t{};
+// Arrays simples, sem templates da biblioteca: nada fora de varrer_portatil
+// sai deste objeto.
+struct tabela_faixas {
+    std::uint64_t de[256];
+};
+
+consteval tabela_faixas montar_faixas() {
+    tabela_faixas t{};
     for (unsigned b = 0; b < 256; ++b) {
-        t[b] = (std::uint64_t{b == '\n'} << (BYTES_POR_FAIXA * FAIXA_NL)) |
+        t.de[b] = (std::uint64_t{b == '\n'} << (BYTES_POR_FAIXA * FAIXA_NL)) |
                (std::uint64_t{b == 0} << (BYTES_POR_FAIXA * FAIXA_NUL)) |
                (std::uint64_t{CLASSES.de[b] == ESPACO} << (BYTES_POR_FAIXA * FAIXA_ESPACO)) |
                (std::uint64_t{CLASSES.de[b] == PALAVRA} << (BYTES_POR_FAIXA * FAIXA_PALAVRA));
@@ -37,14 +41,14 @@ consteval std::array<std::uint64_t, 256> montar_faixas() {
     return t;
 }
 
-constexpr std::array<std::uint64_t, 256> FAIXAS = montar_faixas();
+constexpr tabela_faixas FAIXAS = montar_faixas();
 
 // As faixas de p[0, 16): o bit j de cada faixa e a classe de p[j]. As
 // entradas nao se sobrepoem depois de deslocadas, entao somar e juntar.
 [[gnu::always_inline]] constexpr std::uint64_t faixas_16(const char *p) {
     std::uint64_t r = 0;
     for (std::size_t j = BYTES_POR_FAIXA; j-- > 0;) {
-        r = 2 * r + FAIXAS[static_cast<unsigned char>(p[j])];
+        r = 2 * r + FAIXAS.de[static_cast<unsigned char>(p[j])];
     }
     return r;
 }
