@@ -40,20 +40,21 @@ file(WRITE "${PROJECT_BINARY_DIR}/copyright"
   "Copyright: ${detentores}\n"
   "License: Expat\n"
   " ${licenca}\n")
-install(FILES "${PROJECT_BINARY_DIR}/copyright" pacote/changelog
+# O README vai junto: a man page aponta para ele.
+install(FILES "${PROJECT_BINARY_DIR}/copyright" pacote/changelog README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "${ESTATISTICA_MANTENEDOR}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ESTATISTICA_MANTENEDOR}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# Uma linha do control por linha daqui, todas abaixo de 80 colunas.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Le o arquivo texto.txt do diretorio atual, ecoa cada linha precedida de"
-  "um numero e imprime um relatorio em portugues: linhas, espacos, os nove"
-  "sinais de pontuacao, passos da varredura, palavras, tamanho medio das"
-  "palavras e a maior palavra. O texto e tratado byte a byte, sem decodificar"
-  "caracteres.")
+# A descricao, com acentos, fica em UTF-8 em pacote/descricao: a primeira
+# linha e o resumo; as outras, uma linha do control cada, abaixo de 80 colunas.
+file(READ "${PROJECT_SOURCE_DIR}/pacote/descricao" descricao)
+string(STRIP "${descricao}" descricao)
+string(FIND "${descricao}" "\n" fim_resumo)
+string(SUBSTRING "${descricao}" 0 ${fim_resumo} CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+math(EXPR fim_resumo "${fim_resumo} + 1")
+string(SUBSTRING "${descricao}" ${fim_resumo} -1 CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends sai do que o binario de fato usa, calculado pelo dpkg-shlibdeps.
@@ -64,8 +65,8 @@ set(CPACK_STRIP_FILES ON)
 # Diretorios do pacote com 755 mesmo que o umask de quem empacota seja outro.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# No Debian as man pages e o changelog vao comprimidos; o `cmake --install`
-# os deixa como estao.
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/comprimir_docs.cmake")
+# No pacote o binario perde a secao .comment e os documentos vao comprimidos,
+# como no Debian; o `cmake --install` os deixa como estao.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/acabamento_pacote.cmake")
 
 include(CPack)

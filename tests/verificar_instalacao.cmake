@@ -30,8 +30,8 @@ endif()
 if(NOT EXISTS "${pagina}")
   falhar("faltou ${pagina}")
 endif()
-# A licenca vai junto com o programa.
-foreach(doc copyright changelog)
+# A licenca e o README vao junto com o programa.
+foreach(doc copyright changelog README.md)
   if(NOT EXISTS "${prefixo}/share/doc/estatistica/${doc}")
     falhar("faltou ${prefixo}/share/doc/estatistica/${doc}")
   endif()
