@@ -77,7 +77,7 @@ const std::set<std::string> destinos{"",           "> saida.txt", "> texto.txt",
 // num shell, no padrao, a menos que o teste peca outro tratamento.
 resultado rodar(const fs::path &dir, const std::string &destino = "",
                 const std::string &programa = comando(PROGRAMA), void (*sigpipe)(int) = SIG_DFL) {
-    if (destinos.count(destino) == 0) {
+    if (!destinos.contains(destino)) {
         ADD_FAILURE() << "destino desconhecido: " << destino;
         return {"", "", -1};
     }
@@ -168,7 +168,7 @@ caso carregar_caso(const fs::path &pasta, bool windows = false) {
     caso c;
     c.nome = pasta.filename().string();
     for (const auto &e : fs::directory_iterator(pasta)) {
-        EXPECT_TRUE(conhecidos.count(e.path().filename().string()) != 0)
+        EXPECT_TRUE(conhecidos.contains(e.path().filename().string()))
             << "arquivo desconhecido num caso: " << e.path();
     }
     const auto esperado = [&](const std::string &nome) {
