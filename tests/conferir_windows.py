@@ -3,11 +3,12 @@
 
 Duas partes:
 
-- casos de ponta a ponta: texto.txt e a saida padrao montados como um
-  usuario faria (arquivo, >> texto.txt, diretorio, pipe fechado...). Em cada
-  um o Windows tem de dar a saida, os erros e o status do Linux, com cada
-  '\\n' trocado por CR LF; alguns tambem tem o esperado escrito a mao, e dois
-  tem um esperado proprio do Windows (veja DESVIOS);
+- casos de ponta a ponta: as pastas de tests/casos, as mesmas que os testes
+  nativos leem (o formato esta no README de la): texto.txt e a saida padrao
+  montados como um usuario faria (arquivo, >> texto.txt, diretorio, pipe
+  fechado...). O Windows tem de dar o esperado de cada pasta com cada '\\n'
+  trocado por CR LF, ou o esperado proprio do Windows (nome.windows) onde ele
+  difere;
 - comparacao em massa: algumas centenas de entradas geradas (bytes
   quaisquer, CR LF, NUL, byte 26, linhas de 299 e 300 bytes, arquivos em
   volta dos blocos de leitura de 128 KiB) com a saida num pipe; o Windows
@@ -49,16 +50,9 @@ def ler(p: Path) -> bytes:
 # --- as rodadas -------------------------------------------------------------
 
 def rodar(programa: list[str], dir: Path, destino: str) -> resultado:
-    """Roda o programa em dir, com a saida padrao no destino:
-    arquivo   um arquivo fora de dir
-    saida.txt o arquivo saida.txt em dir (estatistica > saida.txt)
-    trunca    > texto.txt
-    anexa     >> texto.txt
-    cheio     /dev/full
-    fechada   saida padrao fechada (>&-)
-    head      um pipe para head -n 1, que fecha cedo
-    pipe      um pipe lido ate o fim
-    """
+    """Roda o programa em dir, com a saida padrao no destino: um dos
+    DESTINOS dos casos, escritos como no shell ("" e um arquivo fora de
+    dir), ou "pipe", um pipe lido ate o fim."""
     # Um programa que lesse o proprio eco encheria o disco: arquivos de no
     # maximo 64 MiB, e o tempo de cada rodada tambem tem limite.
     programa = ["bash", "-c", 'ulimit -f 65536 && exec "$@"', "_", *programa]
@@ -66,7 +60,7 @@ def rodar(programa: list[str], dir: Path, destino: str) -> resultado:
     saida_p = dir.parent / (dir.name + ".saida")
     with open(erros_p, "wb") as erros:
         comum = dict(cwd=dir, stdin=subprocess.DEVNULL, stderr=erros, timeout=60)
-        if destino == "head":
+        if destino == "| head -n 1":
             prog = subprocess.Popen(programa, cwd=dir, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.PIPE, stderr=erros)
             head = subprocess.Popen(["head", "-n", "1"], stdin=prog.stdout,
@@ -77,32 +71,29 @@ def rodar(programa: list[str], dir: Path, destino: str) -> resultado:
         elif destino == "pipe":
             r = subprocess.run(programa, stdout=subprocess.PIPE, **comum)
             status, saida = r.returncode, r.stdout
-        elif destino == "fechada":
+        elif destino == ">&-":
             r = subprocess.run(["bash", "-c", 'exec "$@" >&-', "_", *programa], **comum)
             status, saida = r.returncode, b""
         else:
             alvo, modo = {
-                "arquivo": (saida_p, "wb"),
-                "saida.txt": (dir / "saida.txt", "wb"),
-                "trunca": (dir / "texto.txt", "wb"),
-                "anexa": (dir / "texto.txt", "ab"),
-                "cheio": (Path("/dev/full"), "wb"),
+                "": (saida_p, "wb"),
+                "> saida.txt": (dir / "saida.txt", "wb"),
+                "> texto.txt": (dir / "texto.txt", "wb"),
+                ">> texto.txt": (dir / "texto.txt", "ab"),
+                "> /dev/full": (Path("/dev/full"), "wb"),
             }[destino]
             with open(alvo, modo) as f:
                 status = subprocess.run(programa, stdout=f, **comum).returncode
-            saida = b"" if destino in ("cheio", "trunca", "anexa") else ler(alvo)
+            saida = ler(alvo) if destino in ("", "> saida.txt") else b""
     texto = dir / "texto.txt"
     return resultado(saida, erros_p.read_bytes(), status,
                      texto.read_bytes() if texto.is_file() else None)
 
 
-def esperado_do_linux(r: resultado, destino: str) -> resultado:
-    """O que o Windows tem de dar: o mesmo, com os fins de linha do Windows
-    em tudo o que o programa escreveu."""
-    texto = r.texto
-    if destino == "trunca" and texto is not None:
-        texto = crlf(texto)
-    return resultado(crlf(r.saida), crlf(r.erros), r.status, texto)
+def esperado_do_linux(r: resultado) -> resultado:
+    """O que o Windows tem de dar com a saida num pipe: o mesmo, com os fins
+    de linha do Windows em tudo o que o programa escreveu."""
+    return resultado(crlf(r.saida), crlf(r.erros), r.status, r.texto)
 
 
 def diferencas(obtido: resultado, esperado: resultado) -> list[str]:
@@ -122,117 +113,87 @@ def diferencas(obtido: resultado, esperado: resultado) -> list[str]:
 
 # --- os casos de ponta a ponta ----------------------------------------------
 
-def relatorio(linhas, espacos, pontos, caracteres, palavras, media, maior) -> bytes:
-    """O relatorio como o Windows o escreve, com as contagens que importam."""
-    texto = (f"\nNumero de linhas = {linhas}\nNumero de espacos = {espacos}\n"
-             f"Numero de pontos = {pontos}\nNumero de virgulas = 0\n"
-             "Numero de pontos virgulas = 0\nNumero de dois pontos = 0\n"
-             "Numero de exclamacoes = 0\nNumero de interrogacoes = 0\nNumero de aspas = 0\n"
-             "Numero de abre parenteses = 0\nNumero de fecha parenteses = 0\n"
-             f"Numero de caracteres = {caracteres}\nNumero de palavras = {palavras}\n"
-             f"Tamanho medio palavras = {media}\n").encode()
-    return crlf(texto + b"Maior palavra = " + maior + b"\n\n")
+CASOS = RAIZ / "tests" / "casos"
+DESTINOS = {"", "> saida.txt", "> texto.txt", ">> texto.txt", "> /dev/full", ">&-",
+            "| head -n 1"}
+CONHECIDOS = {"texto.txt", "gerar", "destino", "saida", "erros", "status", "texto.depois",
+              "saida.windows", "erros.windows", "status.windows"}
 
 
-OLA = b"10 Ola mundo.\r\n" + relatorio(1, 1, 1, 5, 3, "3.000000", b"mundo")
-OLA_TEXTO = b"Ola mundo.\n"
+@dataclass
+class caso:
+    nome: str
+    texto: bytes | None  # o texto.txt de antes, se for um arquivo
+    diretorio: bool  # texto.txt e um diretorio
+    destino: str
+    esperado: resultado  # o que o Windows tem de dar
 
 
 def numeradas(n: int) -> bytes:
     return b"".join(b"linha %05d\n" % i for i in range(n))
 
 
-def texto(conteudo: bytes):
-    return lambda d: (d / "texto.txt").write_bytes(conteudo)
+def carregar_caso(pasta: Path) -> caso:
+    """Le a pasta de um caso, com o esperado proprio do Windows no lugar do
+    comum onde houver, e os fins de linha do Windows em tudo o que o
+    programa escreve."""
+    desconhecidos = {p.name for p in pasta.iterdir()} - CONHECIDOS
+    if desconhecidos:
+        raise ValueError(f"{pasta}: arquivos desconhecidos {sorted(desconhecidos)}")
+
+    def esperado(nome: str) -> bytes | None:
+        for p in (pasta / (nome + ".windows"), pasta / nome):
+            if p.is_file():
+                return p.read_bytes()
+        return None
+
+    texto = ler(pasta / "texto.txt") if (pasta / "texto.txt").is_file() else None
+    diretorio, ecos = False, b""
+    for linha in ler(pasta / "gerar").decode().splitlines():
+        arquivo, regra, *argumento = linha.split()
+        if arquivo == "texto.txt" and texto is not None:
+            raise ValueError(f"{pasta}: texto.txt e uma regra para ele")
+        if (arquivo, regra) == ("texto.txt", "numeradas"):
+            texto = numeradas(int(argumento[0]))
+        elif (arquivo, regra) == ("texto.txt", "copia"):
+            texto = (RAIZ / argumento[0]).read_bytes()
+        elif (arquivo, regra) == ("texto.txt", "diretorio"):
+            diretorio = True
+        elif (arquivo, regra) == ("saida", "ecos_numerados"):
+            ecos = b"".join(b"11 linha %05d\n" % i for i in range(int(argumento[0])))
+        else:
+            raise ValueError(f"{pasta / 'gerar'}: regra desconhecida: {linha}")
+    destino = ler(pasta / "destino").decode().strip()
+    if destino not in DESTINOS:
+        raise ValueError(f"{pasta}: destino desconhecido: {destino!r}")
+    depois = texto
+    if (pasta / "texto.depois").is_file():
+        depois = ler(pasta / "texto.depois")
+        # Com a saida no proprio texto, o que fica nele e o que o programa escreveu.
+        if destino == "> texto.txt":
+            depois = crlf(depois)
+    return caso(pasta.name, texto, diretorio, destino,
+                resultado(crlf(ecos + (esperado("saida") or b"")), crlf(esperado("erros") or b""),
+                          int(esperado("status") or b"0"), depois))
 
 
-# nome, preparo do diretorio, destino da saida, esperado escrito a mao (ou None)
-CASOS = [
-    ("exemplo", lambda d: shutil.copy(RAIZ / "exemplo" / "texto.txt", d / "texto.txt"),
-     "arquivo", None),
-    ("ola_mundo", texto(OLA_TEXTO), "arquivo", resultado(OLA, b"", 0, OLA_TEXTO)),
-    ("crlf", texto(b"Ola mundo.\r\n"), "arquivo", resultado(OLA, b"", 0, b"Ola mundo.\r\n")),
-    ("crlf_varias_linhas", texto(b"Um dois.\r\n\r\ntres\r\r\nquatro\r\n"), "arquivo", None),
-    ("cr_solto", texto(b"a\rb\n\r\nfim\r"), "arquivo", None),
-    ("vazio", texto(b""), "arquivo",
-     resultado(relatorio(0, 0, 0, 0, 0, "nan", b""), b"", 0, b"")),
-    ("nul", texto(b"ab\0cd e\nxy\n"), "arquivo",
-     resultado(b"7 ab2 xy\r\n" + relatorio(2, 0, 0, 2, 2, "2.500000", b"xy\n"), b"", 0,
-               b"ab\0cd e\nxy\n")),
-    # No modo texto do runtime C o arquivo terminaria no primeiro 26.
-    ("byte_26", texto(b"um\x1adois\n\x1a\n"), "arquivo",
-     resultado(b"7 um\x1adois\r\n1 \x1a\r\n" +
-               relatorio(2, 0, 0, 2, 2, "5.000000", b"um\x1adois\n"), b"", 0,
-               b"um\x1adois\n\x1a\n")),
-    # A maior palavra termina no '\n': o '\n' dentro da linha do relatorio
-    # tambem sai como CR LF.
-    ("maior_palavra_com_nl", texto(b"abc\nfim"), "arquivo",
-     resultado(b"3 abc\r\n2 fim" + relatorio(2, 0, 0, 2, 2, "3.500000", b"abc\n"), b"", 0,
-               b"abc\nfim")),
-    ("linha_299", texto(b"b" * 299 + b"\n"), "arquivo", None),
-    ("linha_300", texto(b"a" * 300 + b"\n"), "arquivo", None),
-    ("linha_300_crlf", texto(b"a" * 299 + b"\r\n" + b"c" * 300 + b"\r\n"), "arquivo", None),
-    ("linha_650", texto(b"abcd " * 130 + b"\n"), "arquivo", None),
-    ("muitos_blocos", texto(numeradas(30000)), "arquivo", None),
-    ("saida_para_arquivo", texto(OLA_TEXTO), "saida.txt", resultado(OLA, b"", 0, OLA_TEXTO)),
-    # Truncado pelo shell, o texto esta vazio quando o programa o le.
-    ("saida_trunca_o_texto", texto(OLA_TEXTO), "trunca",
-     resultado(b"", b"", 0, relatorio(0, 0, 0, 0, 0, "nan", b""))),
-    ("saida_anexa_ao_texto", texto(OLA_TEXTO), "anexa",
-     resultado(b"", b"estatistica: texto.txt e tambem a saida padrao\r\n", 1, OLA_TEXTO)),
-    ("arquivo_que_falta", lambda d: None, "arquivo",
-     resultado(b"", b"estatistica: nao foi possivel abrir texto.txt: "
-                    b"No such file or directory\r\n", 1, None)),
-    ("disco_cheio", texto(OLA_TEXTO), "cheio",
-     resultado(b"", b"estatistica: erro ao escrever na saida padrao: "
-                    b"No space left on device\r\n", 1, OLA_TEXTO)),
-    ("saida_fechada", texto(OLA_TEXTO), "fechada",
-     resultado(b"", b"estatistica: erro ao escrever na saida padrao: "
-                    b"Bad file descriptor\r\n", 1, OLA_TEXTO)),
-    # Sem eco, so o relatorio e escrito, e a falha e a dele.
-    ("saida_fechada_texto_vazio", texto(b""), "fechada",
-     resultado(b"", b"estatistica: erro ao escrever na saida padrao: "
-                    b"Bad file descriptor\r\n", 1, b"")),
-    ("disco_cheio_texto_vazio", texto(b""), "cheio",
-     resultado(b"", b"estatistica: erro ao escrever na saida padrao: "
-                    b"No space left on device\r\n", 1, b"")),
-    ("texto_e_diretorio", lambda d: (d / "texto.txt").mkdir(), "arquivo",
-     resultado(b"", b"estatistica: nao foi possivel abrir texto.txt: Is a directory\r\n", 1,
-               None)),
-    ("pipe_fechado_cedo", texto(numeradas(300000)), "head",
-     resultado(b"11 linha 00000\r\n",
-               b"estatistica: erro ao escrever na saida padrao: Broken pipe\r\n", 1,
-               numeradas(300000))),
-]
-
-# Onde o Windows nao pode ser o Linux com CR LF, so vale o esperado a mao:
-# - o Windows nao abre um diretorio para leitura, e o erro sai na abertura
-#   (no Linux a abertura passa e e a leitura que falha);
-# - la nao ha SIGPIPE: o pipe fechado e um erro de escrita como outro, com
-#   mensagem e status 1 (no Linux o sinal termina o processo).
-DESVIOS = {"texto_e_diretorio", "pipe_fechado_cedo"}
-
-
-def conferir_casos(linux: list[str], windows: list[str], trabalho: Path) -> list[str]:
+def conferir_casos(windows: list[str], trabalho: Path) -> tuple[int, list[str]]:
     falhas = []
-    for nome, preparar, destino, a_mao in CASOS:
-        obtidos = {}
-        for lado, programa in (("linux", linux), ("windows", windows)):
-            d = trabalho / "casos" / nome / lado
-            d.mkdir(parents=True)
-            preparar(d)
-            obtidos[lado] = rodar(programa, d, destino)
-        problemas = []
-        if nome not in DESVIOS:
-            problemas += [f"contra o Linux: {m}" for m in
-                          diferencas(obtidos["windows"], esperado_do_linux(obtidos["linux"],
-                                                                           destino))]
-        if a_mao is not None:
-            problemas += [f"contra o esperado: {m}" for m in
-                          diferencas(obtidos["windows"], a_mao)]
-        print(f"  {'ok' if not problemas else 'FALHOU'}  {nome}")
-        falhas += [f"{nome}: {m}" for m in problemas]
-    return falhas
+    pastas = sorted(p for p in CASOS.iterdir() if p.is_dir())
+    if not pastas:
+        raise ValueError(f"nenhum caso em {CASOS}")
+    for pasta in pastas:
+        c = carregar_caso(pasta)
+        d = trabalho / "casos" / c.nome
+        d.mkdir(parents=True)
+        if c.diretorio:
+            (d / "texto.txt").mkdir()
+        elif c.texto is not None:
+            (d / "texto.txt").write_bytes(c.texto)
+        problemas = diferencas(rodar(windows, d, c.destino), c.esperado)
+        print(f"  {'ok' if not problemas else 'FALHOU'}  {c.nome}")
+        falhas += [f"{c.nome}: {m}" for m in problemas]
+    return len(pastas), falhas
 
 
 # --- a comparacao em massa --------------------------------------------------
@@ -307,7 +268,7 @@ def comparar_uma(i: int, conteudo: bytes, linux, windows, trabalho: Path) -> lis
                   file=sys.stderr)
             (d / "texto.txt").write_bytes(conteudo)
             obtidos[lado] = rodar(programa, d, "pipe")
-    problemas = diferencas(obtidos["windows"], esperado_do_linux(obtidos["linux"], "pipe"))
+    problemas = diferencas(obtidos["windows"], esperado_do_linux(obtidos["linux"]))
     if obtidos["linux"].status != 0 or obtidos["linux"].erros:
         problemas.append(f"o Linux falhou: status {obtidos['linux'].status}")
     if problemas:
@@ -335,8 +296,8 @@ def main() -> int:
     shutil.rmtree(trabalho, ignore_errors=True)
     trabalho.mkdir(parents=True)
 
-    print(f"casos de ponta a ponta ({len(CASOS)}):")
-    falhas_casos = conferir_casos(linux, windows, trabalho)
+    print(f"casos de ponta a ponta, de {CASOS}:")
+    n_casos, falhas_casos = conferir_casos(windows, trabalho)
 
     entradas = gerar_entradas(a.entradas)
     with concurrent.futures.ThreadPoolExecutor(a.tarefas) as ex:
@@ -350,7 +311,7 @@ def main() -> int:
         print("  " + m, file=sys.stderr)
     casos_ruins = {m.split(":")[0] for m in falhas_casos}
     entradas_ruins = {m.split(" (")[0] for m in falhas_entradas}
-    total = len(CASOS) + len(entradas)
+    total = n_casos + len(entradas)
     ruins = len(casos_ruins) + len(entradas_ruins)
     print(f"windows: {total - ruins} passed, {ruins} failed")
     return 1 if ruins else 0

@@ -1,5 +1,8 @@
-// Roda o programa compilado num diretorio temporario e compara a saida
-// inteira, os erros e o status com o texto esperado, escrito a mao.
+// Roda o programa compilado num diretorio temporario: os casos de
+// tests/casos, que a conferencia do Windows tambem le, e, em codigo, o que
+// nao cabe num arquivo de dados (sockets, FIFO, falha de leitura, o SIGPIPE
+// ignorado, um texto de 20 MB).
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,7 +15,10 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <poll.h>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,7 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
 
 struct resultado {
     std::string saida, erros;
@@ -33,6 +38,14 @@ struct resultado {
 std::string ler(const fs::path &p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// O conteudo, se p for um arquivo; um diretorio ou nada da nullopt.
+std::optional<std::string> ler_arquivo(const fs::path &p) {
+    if (!fs::is_regular_file(p)) {
+        return std::nullopt;
+    }
+    return ler(p);
 }
 
 std::string entre_aspas(const fs::path &p) {
@@ -55,177 +68,59 @@ std::string comando(const fs::path &executavel) {
     return s + entre_aspas(executavel);
 }
 
-class programa : public testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("estatistica_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+// Para onde um caso pode mandar a saida padrao, escrito como no shell; vazio
+// e um arquivo que o teste le. A conferencia do Windows conhece os mesmos.
+const std::set<std::string> destinos{"",           "> saida.txt", "> texto.txt", ">> texto.txt",
+                                     "> /dev/full", ">&-",         "| head -n 1"};
+
+// Roda o programa em dir com a saida padrao no destino. O SIGPIPE fica como
+// num shell, no padrao, a menos que o teste peca outro tratamento.
+resultado rodar(const fs::path &dir, const std::string &destino = "",
+                const std::string &programa = comando(PROGRAMA), void (*sigpipe)(int) = SIG_DFL) {
+    if (!destinos.contains(destino)) {
+        ADD_FAILURE() << "destino desconhecido: " << destino;
+        return {"", "", -1};
     }
-    void TearDown() override {
-        fs::remove_all(dir);
+    const fs::path saida = dir / "saida";
+    const fs::path erros = dir / "erros";
+    // O timeout so impede que um programa preso trave o teste.
+    std::string cmd = "cd " + entre_aspas(dir) + " && timeout -s KILL 60 " + programa +
+                      " < /dev/null 2> " + entre_aspas(erros) + " ";
+    if (destino.empty()) {
+        cmd += "> " + entre_aspas(saida);
+    } else if (destino[0] == '|') {
+        // O status e o do programa, nao o do ultimo comando do pipe.
+        cmd += destino + " > " + entre_aspas(saida) + "; exit \"${PIPESTATUS[0]}\"";
+    } else {
+        cmd += destino;
     }
+    const auto anterior = std::signal(SIGPIPE, sigpipe);
+    const int s = std::system(("bash -c " + entre_aspas(cmd)).c_str());
+    std::signal(SIGPIPE, anterior);
+    return {ler(destino == "> saida.txt" ? dir / "saida.txt" : saida), ler(erros),
+            WIFEXITED(s) ? WEXITSTATUS(s) : -1};
+}
 
-    void escrever_texto(const std::string &conteudo) const {
-        std::ofstream(dir / "texto.txt", std::ios::binary) << conteudo;
+// Compara textos sem despejar megabytes no log: diz onde comecam a diferir.
+testing::AssertionResult iguais(const std::string &obtido, const std::string &esperado) {
+    if (obtido == esperado) {
+        return testing::AssertionSuccess();
     }
-
-    // redirecao: para onde vai a saida padrao; vazio = um arquivo que o teste le.
-    resultado rodar(const std::string &redirecao = "",
-                    const std::string &programa = comando(PROGRAMA)) const {
-        const fs::path saida = dir / "saida";
-        const fs::path erros = dir / "erros";
-        std::string cmd = "cd " + entre_aspas(dir) + " && " + programa + " ";
-        cmd += redirecao.empty() ? "> " + entre_aspas(saida) : redirecao;
-        cmd += " 2> " + entre_aspas(erros) + " < /dev/null";
-        const int s = std::system(cmd.c_str());
-        return {ler(saida), ler(erros), WIFEXITED(s) ? WEXITSTATUS(s) : -1};
-    }
-
-    fs::path dir;
-};
-
-// O relatorio com as contagens na ordem em que saem.
-std::string relatorio(long linhas, long espacos, long pontos, long virgulas, long caracteres,
-                      long palavras, const std::string &media, const std::string &maior) {
-    return "\nNumero de linhas = " + std::to_string(linhas) +
-           "\nNumero de espacos = " + std::to_string(espacos) +
-           "\nNumero de pontos = " + std::to_string(pontos) +
-           "\nNumero de virgulas = " + std::to_string(virgulas) +
-           "\nNumero de pontos virgulas = 0\nNumero de dois pontos = 0\n"
-           "Numero de exclamacoes = 0\nNumero de interrogacoes = 0\nNumero de aspas = 0\n"
-           "Numero de abre parenteses = 0\nNumero de fecha parenteses = 0\n"
-           "Numero de caracteres = " +
-           std::to_string(caracteres) + "\nNumero de palavras = " + std::to_string(palavras) +
-           "\nTamanho medio palavras = " + media + "\nMaior palavra = " + maior + "\n\n";
+    const std::size_t i = static_cast<std::size_t>(
+        std::mismatch(obtido.begin(), obtido.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(obtido.size(), esperado.size())),
+                      esperado.begin())
+            .first -
+        obtido.begin());
+    const std::size_t de = i < 40 ? 0 : i - 40;
+    return testing::AssertionFailure()
+           << "difere no byte " << i << " (" << obtido.size() << " bytes, esperado "
+           << esperado.size() << "): " << testing::PrintToString(obtido.substr(de, 80))
+           << " em vez de " << testing::PrintToString(esperado.substr(de, 80));
 }
 
-const std::string OLA = "10 Ola mundo.\n" + relatorio(1, 1, 1, 0, 5, 3, "3.000000", "mundo");
-
-TEST_F(programa, ola_mundo) {
-    escrever_texto("Ola mundo.\n");
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, OLA);
-    EXPECT_EQ(r.erros, "");
-    EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(programa, crlf_da_o_mesmo_que_lf) {
-    escrever_texto("Ola mundo.\r\n");
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, OLA);
-    EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(programa, arquivo_vazio) {
-    escrever_texto("");
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, relatorio(0, 0, 0, 0, 0, 0, "nan", ""));
-    EXPECT_EQ(r.erros, "");
-    EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(programa, ultima_linha_sem_newline) {
-    // "abc\n" e uma palavra de 4 bytes, a maior; "fim" tem 3.
-    escrever_texto("abc\nfim");
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, "3 abc\n2 fim" + relatorio(2, 0, 0, 0, 2, 2, "3.500000", "abc\n"));
-    EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(programa, linha_longa_vira_tres_pedacos) {
-    std::string linha;
-    for (int i = 0; i < 130; ++i) {
-        linha += "abcd ";
-    }
-    escrever_texto(linha + "\n");
-    // Pedacos de 299, 299 e 52 + '\n' bytes; o corte no byte 598 parte um "abcd".
-    std::string a;
-    std::string b;
-    std::string c;
-    for (int i = 0; i < 59; ++i) {
-        a += "abcd ";
-        b += " abcd";
-    }
-    for (int i = 0; i < 10; ++i) {
-        c += " abcd";
-    }
-    const std::string eco = "298 " + a + "abcd" + "298 " + b + " abc" + "52 d" + c + " \n";
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, eco + relatorio(3, 130, 0, 0, 262, 132, "3.946970", "abcd"));
-    EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(programa, nul_corta_a_linha_no_eco_e_na_varredura) {
-    escrever_texto("ab\0cd e\nxy\n"s);
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, "7 ab2 xy\n" + relatorio(2, 0, 0, 0, 2, 2, "2.500000", "xy\n"));
-    EXPECT_EQ(r.status, 0);
-}
-
-// Mais de 2^24 bytes de palavras de tamanho impar: 65536 linhas de 149 'a',
-// um espaco, 148 'b' e o '\n', que entra na segunda palavra. Sao 2^17
-// palavras de 149 bytes; a media, 149, so sai exata se o total nao for
-// arredondado a cada palavra.
-TEST_F(programa, media_exata_alem_de_2_24) {
-    const std::string a(149, 'a');
-    const std::string linha = a + " " + std::string(148, 'b') + "\n";
-    constexpr int linhas = 65536;
-    std::string texto;
-    texto.reserve(linha.size() * linhas);
-    for (int i = 0; i < linhas; ++i) {
-        texto += linha;
-    }
-    escrever_texto(texto);
-    const resultado r = rodar();
-    EXPECT_EQ(r.erros, "");
-    EXPECT_EQ(r.status, 0);
-    // A linha inteira tem 299 bytes com o '\n': cabe num pedaco so.
-    const std::string eco = "298 " + linha;
-    const std::string rel =
-        relatorio(linhas, linhas, 0, 0, 3L * linhas, 2L * linhas, "149.000000", a);
-    ASSERT_EQ(r.saida.size(), eco.size() * linhas + rel.size());
-    // Conferido aos pedacos, para que uma falha nao despeje 20 MB no log.
-    for (std::size_t i = 0; i < linhas; ++i) {
-        ASSERT_EQ(r.saida.compare(i * eco.size(), eco.size(), eco), 0) << "eco " << i;
-    }
-    EXPECT_EQ(r.saida.substr(eco.size() * linhas), rel);
-}
-
-TEST_F(programa, arquivo_que_falta) {
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, "");
-    EXPECT_EQ(r.erros,
-              "estatistica: nao foi possivel abrir texto.txt: No such file or directory\n");
-    EXPECT_EQ(r.status, 1);
-}
-
-TEST_F(programa, texto_e_um_diretorio) {
-    fs::create_directory(dir / "texto.txt");
-    const resultado r = rodar();
-    EXPECT_EQ(r.saida, "");
-    EXPECT_EQ(r.erros, "estatistica: erro ao ler texto.txt: Is a directory\n");
-    EXPECT_EQ(r.status, 1);
-}
-
-// Com a saida anexada ao proprio texto.txt o programa leria o proprio eco sem
-// fim; ele se recusa e nao escreve nada. Truncado pelo shell, o texto esta
-// vazio quando o programa o le, e a conta e a de um arquivo vazio.
-TEST_F(programa, texto_e_a_propria_saida) {
-    escrever_texto("Ola mundo.\n");
-    const resultado anexando = rodar(">> texto.txt");
-    EXPECT_EQ(anexando.erros, "estatistica: texto.txt e tambem a saida padrao\n");
-    EXPECT_EQ(anexando.status, 1);
-    EXPECT_EQ(ler(dir / "texto.txt"), "Ola mundo.\n");
-    const resultado truncando = rodar("> texto.txt");
-    EXPECT_EQ(truncando.erros, "");
-    EXPECT_EQ(truncando.status, 0);
-    EXPECT_EQ(ler(dir / "texto.txt"), relatorio(0, 0, 0, 0, 0, 0, "nan", ""));
-}
-
-// Texto de linhas "linha 00000" a "linha NNNNN", 12 bytes cada com o '\n'.
+// Texto de linhas "linha 00000" a "linha N-1", 12 bytes cada com o '\n' ate
+// a linha 99999.
 std::string linhas_numeradas(int n) {
     std::string s;
     char buf[32];
@@ -246,36 +141,180 @@ std::string ecos_numerados(int n) {
     return s;
 }
 
-TEST_F(programa, saida_que_falha) {
-    const std::string cheia =
-        "estatistica: erro ao escrever na saida padrao: No space left on device\n";
-    const std::string fechada =
-        "estatistica: erro ao escrever na saida padrao: Bad file descriptor\n";
-    // Um eco de muitos buffers vai pela escrita de fundo: o erro chega de
-    // la, uma vez so, e o programa para.
-    const std::string longo = linhas_numeradas(60000);
-    const struct {
-        const char *redirecao;
-        std::string texto;
-        const std::string &erros;
-    } casos[] = {
-        {"> /dev/full", "Ola mundo.\n", cheia},
-        {"> /dev/full", "", cheia}, // so o relatorio e escrito
-        {"> /dev/full", longo, cheia},
-        {">&-", "Ola mundo.\n", fechada},
-        {">&-", "", fechada},
-        {">&-", longo, fechada},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.redirecao) + " com " +
-                     testing::PrintToString(c.texto.substr(0, 20)));
-        escrever_texto(c.texto);
-        const resultado r = rodar(c.redirecao);
-        EXPECT_EQ(r.erros, c.erros);
-        EXPECT_EQ(r.status, 1);
-        // Sem saida padrao o arquivo abre no descritor 1, so para leitura: nada o sobrescreve.
-        EXPECT_EQ(ler(dir / "texto.txt"), c.texto);
+// Um caso de tests/casos, lido da pasta; o formato esta no README de la.
+struct caso {
+    std::string nome;
+    std::optional<std::string> texto; // nullopt: nenhum arquivo texto.txt
+    bool diretorio = false;           // texto.txt e um diretorio
+    std::string destino;
+    std::string saida, erros;
+    int status = 0;
+    std::optional<std::string> texto_depois;
+};
+
+std::string sem_fim_de_linha(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
+        s.pop_back();
     }
+    return s;
+}
+
+// Com windows, o esperado proprio do Windows (nome.windows) toma o lugar do
+// comum; o resto da pasta e o mesmo.
+caso carregar_caso(const fs::path &pasta, bool windows = false) {
+    static const std::set<std::string> conhecidos{
+        "texto.txt", "gerar",        "destino",       "saida",         "erros",
+        "status",    "texto.depois", "saida.windows", "erros.windows", "status.windows"};
+    caso c;
+    c.nome = pasta.filename().string();
+    for (const auto &e : fs::directory_iterator(pasta)) {
+        EXPECT_TRUE(conhecidos.contains(e.path().filename().string()))
+            << "arquivo desconhecido num caso: " << e.path();
+    }
+    const auto esperado = [&](const std::string &nome) {
+        const auto proprio = windows ? ler_arquivo(pasta / (nome + ".windows")) : std::nullopt;
+        return proprio ? proprio : ler_arquivo(pasta / nome);
+    };
+    c.texto = ler_arquivo(pasta / "texto.txt");
+    std::string ecos;
+    std::istringstream regras(ler(pasta / "gerar"));
+    for (std::string linha; std::getline(regras, linha);) {
+        std::istringstream campos(linha);
+        std::string arquivo;
+        std::string regra;
+        std::string argumento;
+        campos >> arquivo >> regra >> argumento;
+        EXPECT_FALSE(arquivo == "texto.txt" && c.texto) << "texto.txt e uma regra para ele";
+        if (arquivo == "texto.txt" && regra == "numeradas") {
+            c.texto = linhas_numeradas(std::stoi(argumento));
+        } else if (arquivo == "texto.txt" && regra == "copia") {
+            const fs::path origem = fs::path(CASOS).parent_path().parent_path() / argumento;
+            EXPECT_TRUE(fs::is_regular_file(origem)) << origem;
+            c.texto = ler(origem);
+        } else if (arquivo == "texto.txt" && regra == "diretorio") {
+            c.diretorio = true;
+        } else if (arquivo == "saida" && regra == "ecos_numerados") {
+            ecos = ecos_numerados(std::stoi(argumento));
+        } else {
+            ADD_FAILURE() << "regra desconhecida em " << pasta / "gerar" << ": " << linha;
+        }
+    }
+    c.destino = sem_fim_de_linha(ler(pasta / "destino"));
+    c.saida = ecos + esperado("saida").value_or("");
+    c.erros = esperado("erros").value_or("");
+    c.status = std::stoi(esperado("status").value_or("0"));
+    const auto depois = ler_arquivo(pasta / "texto.depois");
+    c.texto_depois = depois ? depois : c.texto;
+    return c;
+}
+
+void preparar(const caso &c, const fs::path &dir) {
+    fs::create_directories(dir);
+    if (c.diretorio) {
+        fs::create_directory(dir / "texto.txt");
+    } else if (c.texto) {
+        std::ofstream(dir / "texto.txt", std::ios::binary) << *c.texto;
+    }
+}
+
+// Confere o que a rodada deu, e o texto.txt que ficou, contra o caso.
+void conferir(const caso &c, const fs::path &dir, const resultado &r) {
+    EXPECT_TRUE(iguais(r.saida, c.saida)) << "saida padrao";
+    EXPECT_TRUE(iguais(r.erros, c.erros)) << "saida de erros";
+    EXPECT_EQ(r.status, c.status);
+    const auto texto = ler_arquivo(dir / "texto.txt");
+    EXPECT_EQ(fs::is_directory(dir / "texto.txt"), c.diretorio);
+    ASSERT_EQ(texto.has_value(), c.texto_depois.has_value()) << "texto.txt depois";
+    if (texto) {
+        EXPECT_TRUE(iguais(*texto, *c.texto_depois)) << "texto.txt depois";
+    }
+}
+
+fs::path pasta_do_caso(const std::string &nome) {
+    return fs::path(CASOS) / nome;
+}
+
+class programa : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("estatistica_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+    }
+
+    void escrever_texto(const std::string &conteudo) const {
+        std::ofstream(dir / "texto.txt", std::ios::binary) << conteudo;
+    }
+
+    fs::path dir;
+};
+
+// Todos os casos de tests/casos, cada um na sua pasta de trabalho.
+TEST_F(programa, casos) {
+    std::vector<fs::path> pastas;
+    for (const auto &e : fs::directory_iterator(CASOS)) {
+        if (e.is_directory()) {
+            pastas.push_back(e.path());
+        }
+    }
+    std::sort(pastas.begin(), pastas.end());
+    ASSERT_FALSE(pastas.empty()) << "nenhum caso em " << CASOS;
+    for (const auto &pasta : pastas) {
+        SCOPED_TRACE(pasta.filename().string());
+        const caso c = carregar_caso(pasta);
+        const fs::path trabalho = dir / c.nome;
+        preparar(c, trabalho);
+        conferir(c, trabalho, rodar(trabalho, c.destino));
+    }
+}
+
+// O relatorio com as contagens na ordem em que saem, para os testes em codigo.
+std::string relatorio(long linhas, long espacos, long pontos, long virgulas, long caracteres,
+                      long palavras, const std::string &media, const std::string &maior) {
+    return "\nNumero de linhas = " + std::to_string(linhas) +
+           "\nNumero de espacos = " + std::to_string(espacos) +
+           "\nNumero de pontos = " + std::to_string(pontos) +
+           "\nNumero de virgulas = " + std::to_string(virgulas) +
+           "\nNumero de pontos virgulas = 0\nNumero de dois pontos = 0\n"
+           "Numero de exclamacoes = 0\nNumero de interrogacoes = 0\nNumero de aspas = 0\n"
+           "Numero de abre parenteses = 0\nNumero de fecha parenteses = 0\n"
+           "Numero de caracteres = " +
+           std::to_string(caracteres) + "\nNumero de palavras = " + std::to_string(palavras) +
+           "\nTamanho medio palavras = " + media + "\nMaior palavra = " + maior + "\n\n";
+}
+
+// Mais de 2^24 bytes de palavras de tamanho impar: 65536 linhas de 149 'a',
+// um espaco, 148 'b' e o '\n', que entra na segunda palavra. Sao 2^17
+// palavras de 149 bytes; a media, 149, so sai exata se o total nao for
+// arredondado a cada palavra.
+TEST_F(programa, media_exata_alem_de_2_24) {
+    const std::string a(149, 'a');
+    const std::string linha = a + " " + std::string(148, 'b') + "\n";
+    constexpr int linhas = 65536;
+    std::string texto;
+    texto.reserve(linha.size() * linhas);
+    for (int i = 0; i < linhas; ++i) {
+        texto += linha;
+    }
+    escrever_texto(texto);
+    const resultado r = rodar(dir);
+    EXPECT_EQ(r.erros, "");
+    EXPECT_EQ(r.status, 0);
+    // A linha inteira tem 299 bytes com o '\n': cabe num pedaco so.
+    const std::string eco = "298 " + linha;
+    const std::string rel =
+        relatorio(linhas, linhas, 0, 0, 3L * linhas, 2L * linhas, "149.000000", a);
+    ASSERT_EQ(r.saida.size(), eco.size() * linhas + rel.size());
+    // Conferido aos pedacos, para que uma falha nao despeje 20 MB no log.
+    for (std::size_t i = 0; i < linhas; ++i) {
+        ASSERT_EQ(r.saida.compare(i * eco.size(), eco.size(), eco), 0) << "eco " << i;
+    }
+    EXPECT_EQ(r.saida.substr(eco.size() * linhas), rel);
 }
 
 // Um erro de escrita para o programa na hora, mesmo que o texto nunca acabe:
@@ -283,10 +322,11 @@ TEST_F(programa, saida_que_falha) {
 TEST_F(programa, erro_de_escrita_para_sem_ler_o_resto) {
     const fs::path fifo = dir / "texto.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // O timeout so impede que um programa que nao para trave o teste; o yes
-    // acaba pelo SIGPIPE quando o programa fecha o FIFO.
-    const std::string alimentar = "(yes 'linha de um texto sem fim' > texto.txt &) && ";
-    const resultado r = rodar("> /dev/full", alimentar + "timeout -s KILL 60 " + comando(PROGRAMA));
+    // O yes acaba pelo SIGPIPE quando o programa fecha o FIFO.
+    const std::string alimentar =
+        "cd " + entre_aspas(dir) + " && (yes 'linha de um texto sem fim' > texto.txt &)";
+    ASSERT_EQ(std::system(alimentar.c_str()), 0);
+    const resultado r = rodar(dir, "> /dev/full");
     EXPECT_EQ(r.erros, "estatistica: erro ao escrever na saida padrao: No space left on device\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -320,7 +360,7 @@ TEST_F(programa, erro_de_leitura_no_meio) {
         SCOPED_TRACE(c.nome);
         escrever_texto(c.texto);
         const resultado r =
-            rodar("", comando(PROGRAMA_FALHA_LEITURA) + " " + std::to_string(c.falha_em));
+            rodar(dir, "", comando(PROGRAMA_FALHA_LEITURA) + " " + std::to_string(c.falha_em));
         // Cada byte lido antes da falha e ecoado, o ultimo pedaco como no fim
         // de um arquivo; o relatorio nao sai.
         EXPECT_EQ(r.saida, c.saida);
@@ -329,47 +369,21 @@ TEST_F(programa, erro_de_leitura_no_meio) {
     }
     // O mesmo executavel, com a falha alem do fim, e o programa normal.
     escrever_texto(tres);
-    const resultado r = rodar("", comando(PROGRAMA_FALHA_LEITURA) + " 1000");
+    const resultado r = rodar(dir, "", comando(PROGRAMA_FALHA_LEITURA) + " 1000");
     EXPECT_EQ(r.saida,
               "2 um\n4 dois\n4 tres\n" + relatorio(3, 0, 0, 0, 3, 3, "4.333333", "dois\n"));
     EXPECT_EQ(r.status, 0);
 }
 
-// estatistica | head -n 1: o head sai depois da primeira linha e o programa,
-// que ainda tem megabytes para ecoar, tem de parar logo em vez de terminar a
-// passagem.
-TEST_F(programa, pipe_fechado_cedo) {
-    escrever_texto(linhas_numeradas(99999) + linhas_numeradas(99999) + linhas_numeradas(99999));
-    const struct {
-        const char *nome;
-        void (*sinal)(int);
-        int status;
-        std::string erros;
-    } casos[] = {
-        // O normal: o SIGPIPE mata o processo, sem mensagem.
-        {"sigpipe_padrao", SIG_DFL, 128 + SIGPIPE, ""},
-        // Herdado ignorado, o write da EPIPE: e um erro de escrita como outro.
-        {"sigpipe_ignorado", SIG_IGN, 1,
-         "estatistica: erro ao escrever na saida padrao: Broken pipe\n"},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.nome);
-        const fs::path saida = dir / "saida";
-        const fs::path erros = dir / "erros";
-        const fs::path status = dir / "status";
-        // O timeout so impede que um programa preso trave o teste.
-        const std::string cmd = "cd " + entre_aspas(dir) + " && timeout -s KILL 60 " +
-                                comando(PROGRAMA) + " < /dev/null 2> " + entre_aspas(erros) +
-                                " | head -n 1 > " + entre_aspas(saida) +
-                                "; echo \"${PIPESTATUS[0]}\" > " + entre_aspas(status);
-        const auto anterior = std::signal(SIGPIPE, c.sinal);
-        const int s = std::system(("bash -c " + entre_aspas(cmd)).c_str());
-        std::signal(SIGPIPE, anterior);
-        ASSERT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0);
-        EXPECT_EQ(ler(saida), "11 linha 00000\n");
-        EXPECT_EQ(ler(erros), c.erros);
-        EXPECT_EQ(ler(status), std::to_string(c.status) + "\n");
-    }
+// O pipe fechado cedo com o SIGPIPE herdado ignorado: o write da EPIPE e e um
+// erro de escrita como outro, com mensagem e status 1. E o que o Windows,
+// sem o sinal, faz sempre: o esperado e o da pasta do caso para o Windows.
+// Com o SIGPIPE no padrao, o mesmo caso roda no teste casos.
+TEST_F(programa, pipe_fechado_cedo_com_sigpipe_ignorado) {
+    const caso c = carregar_caso(pasta_do_caso("pipe_fechado_cedo"), true);
+    ASSERT_EQ(c.status, 1);
+    preparar(c, dir);
+    conferir(c, dir, rodar(dir, c.destino, comando(PROGRAMA), SIG_IGN));
 }
 
 // Roda o programa em dir com a saida padrao em par[0] e devolve o que
@@ -438,10 +452,9 @@ resultado_socket rodar_no_socket(const fs::path &dir, int par[2]) {
 // saida do programa e o teste pode baixar ainda mais. Os mesmos bytes tem de
 // chegar, em mensagens menores.
 TEST_F(programa, saida_num_socket_de_mensagens) {
-    // 420 KB de eco: mais de um buffer de saida cheio.
-    escrever_texto(linhas_numeradas(30000));
-    const resultado esperado = rodar();
-    ASSERT_EQ(esperado.status, 0);
+    // O caso de 420 KB de eco: mais de um buffer de saida cheio.
+    const caso esperado = carregar_caso(pasta_do_caso("muitos_blocos"));
+    preparar(esperado, dir);
     const struct {
         const char *nome;
         int tipo;
@@ -463,9 +476,7 @@ TEST_F(programa, saida_num_socket_de_mensagens) {
         EXPECT_TRUE(r.a_tempo);
         EXPECT_EQ(ler(dir / "erros"), "");
         EXPECT_EQ(r.status, 0);
-        // Comparado pelo tamanho antes, para que uma falha nao despeje 400 KB no log.
-        ASSERT_EQ(r.saida.size(), esperado.saida.size());
-        EXPECT_TRUE(r.saida == esperado.saida);
+        EXPECT_TRUE(iguais(r.saida, esperado.saida));
     }
 }
 
