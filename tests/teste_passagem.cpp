@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
-#include "apoio.h"
 #include "1_leitor.h"
+#include "5_saida.h"
+#include "6_relatorio.h"
+#include "apoio.h"
 #include "passagem.h"
 
 namespace {
@@ -142,6 +146,69 @@ TEST(passagem, marcas_nas_divisas_de_trecho_e_de_bloco) {
             std::string longa(onde - MAX_PEDACO * 3, '\n');
             longa += std::string(MAX_PEDACO * 3 + 5, 'y') + "\n";
             conferir_passagem(longa);
+        }
+    }
+}
+
+// O programa inteiro, passagem e relatorio, com a saida num socket de
+// mensagens, onde cada escrita chega como uma mensagem: o que cabe num buffer
+// de saida sai numa escrita so, eco e relatorio juntos (assim um leitor que
+// fecha cedo, como o head, nao pega o programa escrevendo); o que nao cabe
+// sai em escritas de no maximo um buffer.
+TEST(passagem, eco_e_relatorio_numa_escrita_quando_cabem) {
+    std::string pequeno;
+    while (pequeno.size() < TAM_SAIDA / 4) {
+        pequeno += "Uma linha de texto, com palavras.\n";
+    }
+    const std::string grande = pequeno + pequeno + pequeno + pequeno + pequeno;
+    const struct {
+        const char *nome;
+        const std::string &texto;
+        bool uma_escrita;
+    } casos[] = {{"cabe", pequeno, true}, {"nao_cabe", grande, false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        char nome[] = "/tmp/passagem_escritas_XXXXXX";
+        const int fd = mkstemp(nome);
+        ASSERT_EQ(write(fd, c.texto.data(), c.texto.size()), static_cast<ssize_t>(c.texto.size()));
+        close(fd);
+        int par[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, par), 0);
+        // Lugar para a saida inteira no socket, para que nada espere o leitor.
+        const int envio = 4 * static_cast<int>(grande.size());
+        ASSERT_EQ(setsockopt(par[0], SOL_SOCKET, SO_SNDBUF, &envio, sizeof envio), 0);
+        ASSERT_EQ(setsockopt(par[1], SOL_SOCKET, SO_RCVBUF, &envio, sizeof envio), 0);
+        estatistica est;
+        zerar_estatistica(&est);
+        static saida s;
+        iniciar_saida(&s, par[0]);
+        ASSERT_EQ(analisar_texto(nome, &est, &s), 0);
+        imprimir_relatorio(&est, &s);
+        ASSERT_TRUE(terminar_saida(&s));
+        close(par[0]);
+        unlink(nome);
+
+        std::vector<std::string> mensagens;
+        std::vector<char> buf(TAM_SAIDA * 2);
+        for (ssize_t n = 0; (n = recv(par[1], buf.data(), buf.size(), 0)) > 0;) {
+            mensagens.emplace_back(buf.data(), static_cast<std::size_t>(n));
+        }
+        close(par[1]);
+        estatistica modelo;
+        zerar_estatistica(&modelo);
+        std::string esperado = referencia(cortar(c.texto), &modelo);
+        char relatorio[TAM_RELATORIO];
+        esperado.append(relatorio, formatar_relatorio(&modelo, relatorio));
+        std::string tudo;
+        for (const std::string &m : mensagens) {
+            EXPECT_LE(m.size(), TAM_SAIDA);
+            tudo += m;
+        }
+        EXPECT_TRUE(tudo == esperado);
+        if (c.uma_escrita) {
+            EXPECT_EQ(mensagens.size(), 1U);
+        } else {
+            EXPECT_GT(mensagens.size(), 1U);
         }
     }
 }
