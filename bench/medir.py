@@ -10,8 +10,10 @@ Para cada classe, o programa roda com a saida num pipe lido por
 A linha cpu usa a prosa com a saida em /dev/null, contra
 `cat texto.txt > /dev/null`.
 
+Com --destino nulo, cada classe vai para /dev/null, e o piso e o cat tambem.
+
 Uso: medir.py PROGRAMA GERADOR [--mib N] [--pares N] [--classes a,b,c]
-                                 [--outro PROGRAMA]
+                                 [--outro PROGRAMA] [--destino pipe|nulo]
 """
 import argparse
 import filecmp
@@ -97,7 +99,7 @@ def gerar(gerador, texto, mib):
         esperar(iniciar(argv, f.fileno()), argv)
 
 
-def medir_classe(classe, texto, programas, gerador, mib, pares, nulo):
+def medir_classe(classe, texto, programas, gerador, mib, pares, nulo, destino):
     """Devolve, por programa, as razoes de cada par e o pico de memoria."""
     gerar(gerador, texto, mib)
     picos = {}
@@ -105,7 +107,12 @@ def medir_classe(classe, texto, programas, gerador, mib, pares, nulo):
         picos[nome] = salvar_saida(programa, f"saida_{nome}.txt")
     iguais = all(filecmp.cmp("saida_programa.txt", f"saida_{nome}.txt", shallow=False)
                  for nome, _ in programas)
-    if classe == "cpu":
+    if destino == "nulo" and classe != "cpu":
+        # Tudo em /dev/null: o piso e o cat da saida salva, tambem em /dev/null.
+        medidas = [("piso", lambda: em_nulo([CAT, "saida_programa.txt"], nulo)),
+                   ("cat", lambda: em_nulo([CAT, "texto.txt"], nulo))]
+        medidas += [(nome, lambda p=programa: em_nulo([p], nulo)) for nome, programa in programas]
+    elif classe == "cpu":
         medidas = [("cat", lambda: em_nulo([CAT, "texto.txt"], nulo))]
         medidas += [(nome, lambda p=programa: em_nulo([p], nulo)) for nome, programa in programas]
     else:
@@ -152,6 +159,9 @@ def main():
     p.add_argument("--classes", default=",".join(c[0] for c in CLASSES),
                    help="classes separadas por virgula (padrao: todas)")
     p.add_argument("--outro", help="um segundo programa, medido alternado com o primeiro")
+    p.add_argument("--destino", choices=("pipe", "nulo"), default="pipe",
+                   help="para onde vai a saida de cada classe: um pipe lido por cat (padrao) "
+                        "ou /dev/null, e entao o piso e o cat tambem vao para /dev/null")
     a = p.parse_args()
     conhecidas = {c[0]: c for c in CLASSES}
     pedidas = [c for c in a.classes.split(",") if c]
@@ -170,7 +180,7 @@ def main():
     if a.outro:
         print(f"outro:    {programas[1][1]}")
     print(f"{a.mib} MiB por classe, {a.pares} pares alternados por classe "
-          f"(padrao {PARES_PADRAO}), medianas das razoes de cada par")
+          f"(padrao {PARES_PADRAO}), medianas das razoes de cada par; saida: {a.destino}")
     sys.stdout.flush()
 
     resultados = []
@@ -184,7 +194,7 @@ def main():
             for c in pedidas:
                 _, texto, meta, base = conhecidas[c]
                 tempos, picos, iguais = medir_classe(c, texto, programas, gerador,
-                                                     a.mib, a.pares, nulo)
+                                                     a.mib, a.pares, nulo, a.destino)
                 resultados.append((c, meta, base, tempos, picos, iguais))
                 for arquivo in os.listdir(pasta):
                     os.remove(arquivo)
@@ -193,10 +203,10 @@ def main():
         finally:
             os.chdir(volta)
     os.close(nulo)
-    imprimir(resultados, programas, pico_1mib, a.mib)
+    imprimir(resultados, programas, pico_1mib, a.mib, a.destino)
 
 
-def imprimir(resultados, programas, pico_1mib, mib):
+def imprimir(resultados, programas, pico_1mib, mib, destino):
     print()
     cab = (f"{'classe':<20} {'meta':>5}  {'razao da meta: med (min-max)':<29} "
            f"{'/cat':>5}  {'ok':<3} {'ms':>6} {'piso ms':>7} {'pico MiB':>8}")
@@ -217,15 +227,17 @@ def imprimir(resultados, programas, pico_1mib, mib):
                 contra_cat = f"{'-':>5}"
             ref = tempos["piso"] if base == "piso" else tempos["cat"]
             piso_ms = f"{statistics.median(ref) * 1000:.0f}"
-            ok = med <= meta
-            falhas += not ok
+            # As metas sao as do pipe: em /dev/null a razao so se compara
+            # entre programas.
+            ok = med <= meta if destino == "pipe" or c == "cpu" else None
+            falhas += ok is False
             rotulo = c if nome == "programa" else f"{c} [outro]"
             pico = f"{picos[nome] / 1024:8.1f}" if picos[nome] is not None else f"{'?':>8}"
             if picos[nome] is not None and (maior_pico is None or picos[nome] > maior_pico[0]):
                 maior_pico = (picos[nome], rotulo)
             faixa = f"{med:5.2f} ({mn:.2f}-{mx:.2f})"
             linha = (f"{rotulo:<20} {meta:5.1f}  {faixa:<29} "
-                     f"{contra_cat}  {'sim' if ok else 'NAO':<3} "
+                     f"{contra_cat}  {'-' if ok is None else 'sim' if ok else 'NAO':<3} "
                      f"{statistics.median(t) * 1000:6.0f} {piso_ms:>7} {pico}")
             if len(programas) > 1:
                 if nome == "outro":

@@ -2,7 +2,7 @@
 # Compila em Release e mede o estatistica em cada classe de texto do
 # gerar_texto, contra o piso e contra `cat texto.txt` (bench/medir.py).
 # Uso: bench/rodar.sh [--portatil] [--mib N] [--pares N] [--classes a,b,c]
-#                     [--outro PROGRAMA]
+#                     [--outro PROGRAMA] [--destino pipe|nulo]
 # Os padroes ficam em bench/medir.py e saem impressos na tabela.
 # --portatil compila tambem uma arvore com o nucleo portatil forcado
 # (-DESTATISTICA_NUCLEO=portatil, em build-bench-portatil) e a mede como o
