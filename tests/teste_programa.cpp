@@ -120,25 +120,19 @@ testing::AssertionResult iguais(const std::string &obtido, const std::string &es
 }
 
 // Texto de linhas "linha 00000" a "linha N-1", 12 bytes cada com o '\n' ate
-// a linha 99999.
-std::string linhas_numeradas(int n) {
+// a linha 99999; com o prefixo "11 ", o eco delas.
+std::string linhas_numeradas(int n, const char *prefixo = "") {
     std::string s;
     char buf[32];
     for (int i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "linha %05d\n", i);
+        std::snprintf(buf, sizeof buf, "%slinha %05d\n", prefixo, i);
         s += buf;
     }
     return s;
 }
 
 std::string ecos_numerados(int n) {
-    std::string s;
-    char buf[32];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "11 linha %05d\n", i);
-        s += buf;
-    }
-    return s;
+    return linhas_numeradas(n, "11 ");
 }
 
 // Um caso de tests/casos, lido da pasta; o formato esta no README de la.
