@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "1_leitor.h"
-#include "nucleos/nucleos.h"
+#include "nucleos/lista.h"
 
 struct varredura {
     const nucleo *n;

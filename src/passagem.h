@@ -8,7 +8,7 @@
 #include "1_leitor.h"
 #include "5_saida.h"
 #include "estatistica.h"
-#include "nucleos/nucleos.h"
+#include "nucleos/lista.h"
 
 // Le nome_arq inteiro, ecoando cada linha em s precedida do tamanho menos
 // um, e deixa em est as contagens e a media. Devolve 0, ou 1 se o arquivo

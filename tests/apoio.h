@@ -18,7 +18,7 @@
 
 #include "estatistica.h"
 #include "1_leitor.h"
-#include "nucleos/nucleos.h"
+#include "nucleos/lista.h"
 #include "passagem.h"
 #include "referencia.h"
 #include "5_saida.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apoio.h"
-#include "nucleos/nucleos.h"
+#include "nucleos/lista.h"
 #include "referencia.h"
 #include "2_varredura.h"
 

@@ -2,7 +2,7 @@
 // quais arquiteturas tem nucleos proprios: o CMake compila os fontes de
 // cada uma e define ESTATISTICA_X86 quando compila os do x86-64, e
 // ESTATISTICA_NEON quando compila o do aarch64.
-#include "nucleos/nucleos.h"
+#include "nucleos/lista.h"
 
 #include <cstring>
 

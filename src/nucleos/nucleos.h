@@ -1,4 +1,5 @@
-// Os nucleos da varredura do bloco e a lista deles. Um nucleo recebe bytes
+// Os nucleos da varredura do bloco: o que cada um recebe e devolve (a lista
+// deles fica em lista.h). Um nucleo recebe bytes
 // e devolve marcas e somas; nunca e chamado de volta por outra etapa, e nao
 // sabe nada do registro nem das linhas. Ele soma o que nao depende de onde
 // as linhas comecam (separadores e inicios de palavra) e anota, em marcas,
@@ -19,7 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "separadores.h"
 #include "tamanhos.h"
@@ -81,17 +81,3 @@ void varrer_avx2(const char *dados, std::size_t ini, std::size_t fim, std::int64
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
-
-struct nucleo {
-    const char *nome;
-    bool (*roda_nesta_cpu)();
-    funcao_varrer varrer;
-};
-
-// Todos os nucleos compilados para esta arquitetura, do melhor para o pior;
-// o ultimo, o portatil, roda em qualquer CPU.
-std::span<const nucleo> nucleos();
-
-// O nucleo que a passagem usa, escolhido uma vez: o primeiro da lista que
-// esta CPU roda, ou o que o build forcou.
-const nucleo *nucleo_escolhido();
