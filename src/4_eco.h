@@ -118,7 +118,7 @@ void examinar_maior(const char *linha, std::size_t n, estatistica *est);
 
 // Ecoa, e examina, os pedacos que a etapa das linhas tem depois que o
 // trecho [ini, fim) do bloco foi varrido. Devolve false se a escrita falhou.
-bool ecoar_trecho(linhas *l, const bloco_lido *b, const marcas_bloco *m, std::size_t ini,
+bool ecoar_trecho(linhas *estado, const bloco_lido *b, const marcas_bloco *m, std::size_t ini,
                   std::size_t fim, saida *s, estatistica *est);
 
 // Depois do ultimo trecho: o que sobrou sem '\n' e ja pode ser entregue.
