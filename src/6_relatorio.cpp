@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 std::size_t formatar_media(float media, char *buf) {
     // O printf da glibc poe "-nan" num NaN negativo, que e o que 0.0f/0.0f da em x86.
     if (std::isnan(media)) {
@@ -18,17 +17,9 @@ std::size_t formatar_media(float media, char *buf) {
 std::size_t formatar_relatorio(const estatistica *est, char *buf) {
     char *p = buf;
     *p++ = '\n';
-    const auto linha = [&p](const char *texto, std::int64_t valor) {
-        p += std::snprintf(p, 80, "%s%" PRId64 "\n", texto, valor);
-    };
-    // As linhas primeiro; os separadores na ordem da tabela, que e a do
-    // relatorio, nao a do registro.
-    linha("Numero de linhas = ", est->num_linhas);
-    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        linha(ROTULO_DO_SEPARADOR[k], est->*CAMPO_DO_SEPARADOR[k]);
+    for (const linha_de_contagem &c : CONTAGENS.de) {
+        p += std::snprintf(p, MAX_LINHA_DE_CONTAGEM, "%s%" PRId64 "\n", c.rotulo, est->*c.campo);
     }
-    linha("Numero de caracteres = ", est->num_caracteres);
-    linha("Numero de palavras = ", est->num_palavras);
     p += std::snprintf(p, 32, "Tamanho medio palavras = ");
     p += formatar_media(est->tam_medio_palavras, p);
     *p++ = '\n';

@@ -1,4 +1,5 @@
-// Etapa 6, o relatorio: 17 escritas, sempre na mesma ordem, pela saida.
+// Etapa 6, o relatorio: uma linha vazia, as contagens, a media, a maior
+// palavra e outra linha vazia, sempre nessa ordem, pela saida.
 //
 // Consome: o registro, depois da passagem.
 // Produz: o texto do relatorio, no espaco que reserva na saida.
@@ -6,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 #include "5_saida.h"
@@ -22,11 +24,39 @@ inline constexpr const char *ROTULO_DO_SEPARADOR[] = {
 };
 static_assert(std::size(ROTULO_DO_SEPARADOR) == NUM_SEPARADORES, "uma linha por separador");
 
-// Cabe o relatorio inteiro com a maior palavra possivel.
+// Uma linha "rotulo = numero" do relatorio.
+struct linha_de_contagem {
+    const char *rotulo;
+    std::int64_t estatistica::*campo;
+};
+
+// As contagens, na ordem do relatorio: as linhas, os separadores (na ordem
+// de SEPARADORES, nao na do registro), os passos e as palavras.
+struct contagens_do_relatorio {
+    linha_de_contagem de[1 + NUM_SEPARADORES + 2];
+};
+
+consteval contagens_do_relatorio montar_contagens() {
+    contagens_do_relatorio c{};
+    std::size_t i = 0;
+    c.de[i++] = {"Numero de linhas = ", &estatistica::num_linhas};
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        c.de[i++] = {ROTULO_DO_SEPARADOR[k], CAMPO_DO_SEPARADOR[k]};
+    }
+    c.de[i++] = {"Numero de caracteres = ", &estatistica::num_caracteres};
+    c.de[i++] = {"Numero de palavras = ", &estatistica::num_palavras};
+    return c;
+}
+
+inline constexpr contagens_do_relatorio CONTAGENS = montar_contagens();
+
+// Cabe o relatorio inteiro com a maior palavra possivel: as duas linhas
+// vazias, cada contagem com ate 80 bytes, a media com ate 64 mais o rotulo,
+// e a maior palavra com o seu rotulo.
+constexpr std::size_t MAX_LINHA_DE_CONTAGEM = 80;
 constexpr std::size_t TAM_RELATORIO = 2048;
-// Quinze linhas de texto e numero de ate 80 bytes cada, a media e a maior
-// palavra.
-static_assert(TAM_RELATORIO >= 15 * 80 + 64 + TAM_PALAVRA);
+static_assert(TAM_RELATORIO >= 2 + std::size(CONTAGENS.de) * MAX_LINHA_DE_CONTAGEM + 2 * 64 +
+                                   32 + TAM_PALAVRA + 1);
 static_assert(TAM_RELATORIO <= TAM_SAIDA, "o relatorio cabe num buffer de saida");
 
 // A media como o %f a imprime: seis casas, e "nan" sem sinal.

@@ -57,7 +57,8 @@ constexpr std::size_t NUM_MARCAS = (TAM_DADOS + BYTES_POR_MARCA - 1) / BYTES_POR
 constexpr std::size_t TAM_PREFIXO = 4;
 static_assert(MAX_PEDACO - 1 < 1000, "o numero do eco tem no maximo tres digitos");
 
-// O maximo que um eco ocupa no buffer de saida, com a copia arredondada.
+// O maximo que um eco ocupa no buffer de saida: o prefixo e a copia, a do
+// pedaco arredondada ou a fixa, a que for maior.
+constexpr std::size_t MAX_COPIA_PEDACO = (MAX_PEDACO + LARGURA_ECO - 1) / LARGURA_ECO * LARGURA_ECO;
 constexpr std::size_t MAX_ECO =
-    TAM_PREFIXO + (MAX_PEDACO + LARGURA_ECO - 1) / LARGURA_ECO * LARGURA_ECO;
-static_assert(MAX_ECO >= TAM_PREFIXO + MAX_COPIA_FIXA);
+    TAM_PREFIXO + (MAX_COPIA_PEDACO > MAX_COPIA_FIXA ? MAX_COPIA_PEDACO : MAX_COPIA_FIXA);

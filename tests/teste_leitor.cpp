@@ -77,6 +77,8 @@ std::vector<caso_leitor> casos_leitor() {
         {"linha_de_650",
          {std::string(650, 'x') + "\n"},
          {{298, x299}, {298, x299}, {52, std::string(52, 'x') + "\n"}}},
+        // No fim do arquivo, um pedaco cheio sem '\n' nao e corte: nada vem depois.
+        {"pedaco_cheio_no_fim_do_arquivo", {x299}, {{298, x299}}},
         {"linha_de_298_cabe_com_newline",
          {std::string(298, 'x') + "\n"},
          {{298, std::string(298, 'x') + "\n"}}},

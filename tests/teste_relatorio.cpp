@@ -60,7 +60,7 @@ std::string relatorio(const estatistica &est) {
     return {buf, formatar_relatorio(&est, buf)};
 }
 
-TEST(formatar_relatorio, dezessete_escritas_na_ordem) {
+TEST(formatar_relatorio, cada_linha_na_ordem) {
     estatistica est;
     zerar_estatistica(&est);
     est.num_linhas = 1;
