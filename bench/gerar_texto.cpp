@@ -1,7 +1,7 @@
 // Gera, sempre igual, N MiB de texto de uma classe para o benchmark.
 // Uso: gerar_texto CLASSE MIB > texto.txt
 //   prosa        linhas de 0 a ~600 bytes (media ~200), palavras com UTF-8,
-//                pontuacao e algumas linhas maiores que o pedaco do leitor
+//                pontuacao e algumas linhas maiores que o pedaco que o programa entrega
 //   versos       estrofes de versos curtos e citacoes, ~26 bytes por linha, LF
 //   versos_crlf  o mesmo texto com CR LF
 //   palavras     uma lista de palavras, uma por linha, ~10 bytes por linha

@@ -34,7 +34,7 @@ void conferir(bool ok, const char *o_que) {
 
 void conferir_invariantes(const estatistica &e) {
     std::int64_t separadores = 0;
-    for (const auto campo : CAMPO_DO_SEPARADOR) {
+    for (const auto campo : CAMPO_DO_SEPARADOR.de) {
         separadores += e.*campo;
     }
     conferir(e.num_caracteres == separadores + e.num_palavras,
@@ -53,8 +53,8 @@ std::string relatorio_printf(const estatistica &e) {
     std::snprintf(buf, sizeof buf, "Numero de linhas = %" PRId64 "\n", e.num_linhas);
     r += buf;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        std::snprintf(buf, sizeof buf, "%s%" PRId64 "\n", ROTULO_DO_SEPARADOR[k],
-                      e.*CAMPO_DO_SEPARADOR[k]);
+        std::snprintf(buf, sizeof buf, "%s%" PRId64 "\n", ROTULO_DO_SEPARADOR.de[k],
+                      e.*CAMPO_DO_SEPARADOR.de[k]);
         r += buf;
     }
     std::snprintf(buf, sizeof buf, "Numero de caracteres = %" PRId64 "\n", e.num_caracteres);

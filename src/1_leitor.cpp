@@ -15,7 +15,7 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
 }
 
 bloco_lido encher(fluxo *f) {
-    const std::size_t sobra = f->fim < MAX_PEDACO ? f->fim : MAX_PEDACO;
+    const std::size_t sobra = f->fim < MAX_NAO_ENTREGUE ? f->fim : MAX_NAO_ENTREGUE;
     const std::size_t base = (f->fim - sobra) / BYTES_POR_MARCA * BYTES_POR_MARCA;
     std::memmove(f->dados, f->dados + base, f->fim - base);
     f->fim -= base;

@@ -6,9 +6,9 @@
 // Dono de: fluxo.
 //
 // O leitor nao sabe onde as linhas estao. Antes de cada leitura ele guarda,
-// do que ja estava no buffer, os ultimos MAX_PEDACO bytes com o comeco do
-// seu grupo de 64: a etapa das linhas entrega todo pedaco assim que ele
-// fica completo, entao a linha ainda sem fim nunca passa disso. Os bytes
+// do que ja estava no buffer, os ultimos MAX_NAO_ENTREGUE bytes com o
+// comeco do seu grupo de 64: a etapa das linhas entrega todo pedaco assim
+// que ele fica completo, entao a linha ainda sem fim nunca passa disso. Os bytes
 // ficam como chegaram do disco: nada e trocado, nem o CR de um CR LF.
 #pragma once
 

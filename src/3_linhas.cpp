@@ -49,6 +49,9 @@ pedaco proxima_do_resto(linhas *l, const bloco_lido *b) {
     const std::size_t n = b->fim - ini;
     const bool cheio = n >= TAM_LINHA || (n == MAX_PEDACO && l->dados[ini + MAX_PEDACO - 1] != '\r');
     if (n == 0 || (!cheio && !b->acabou)) {
+        // O que fica para o proximo bloco cabe no que o leitor guarda.
+        static_assert(TAM_LINHA == MAX_NAO_ENTREGUE + 1);
+        assert(n <= MAX_NAO_ENTREGUE);
         return {0, 0, 0, false, false};
     }
     const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
@@ -67,7 +70,7 @@ void fechar_contagens(const somas_bloco *s, const linhas *l, estatistica *est) {
             // cppcheck-suppress useStlAlgorithm
             vistos -= e->sinais[j][k];
         }
-        est->*CAMPO_DO_SEPARADOR[k] += static_cast<std::int64_t>(vistos);
+        est->*CAMPO_DO_SEPARADOR.de[k] += static_cast<std::int64_t>(vistos);
         separadores += vistos;
     }
     const std::uint64_t palavras = s->inicios + l->inicios_de_corte - e->inicios;

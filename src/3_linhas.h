@@ -64,8 +64,8 @@ struct cursor_nl {
 };
 
 // O estado da etapa. Quem corta as linhas de um trecho faz dele uma copia
-// local e a devolve no fim: assim o cursor e as contas ficam nos
-// registradores, e nada disso vai e volta da memoria a cada linha.
+// local e a devolve no fim; no laco das linhas comuns, o lote (abaixo) e
+// que fica nos registradores.
 struct linhas {
     // O bloco atual e as suas marcas.
     const char *dados;
@@ -208,8 +208,8 @@ inline void fechar_lote(linhas *l, const lote_comuns *k) {
 }
 
 // A proxima linha comum do lote, nos dados e nas marcas do bloco atual:
-// true e o pedaco dela, ou false, sem tocar em nada, se a seguinte nao e
-// comum ou ainda nao foi varrida.
+// true e o pedaco dela, ou false, sem entregar nada (so passando por grupos
+// sem '\n'), se a seguinte nao e comum ou ainda nao foi varrida.
 inline bool proxima_comum(lote_comuns *k, const char *dados, const marcas_bloco *m, pedaco *p) {
     std::size_t nl = 0;
     if (!linhas_detalhe::proximo_nl(&k->c, m, &nl)) {

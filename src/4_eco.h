@@ -3,7 +3,8 @@
 // que tocam um grupo candidato sao examinados atras de uma palavra maior.
 //
 // Consome: os pedacos da etapa das linhas, os bytes do bloco_lido e, das
-//   marcas da varredura, os grupos candidatos.
+//   marcas da varredura, os grupos candidatos e os '\n' (o tamanho tipico
+//   das linhas de um trecho).
 // Produz: o eco, no espaco que reserva na saida; a maior palavra, no
 //   registro.
 // Dono de: nada; escreve no registro so a maior palavra.

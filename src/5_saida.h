@@ -42,8 +42,8 @@ struct espaco_saida {
 // escrita falhou (o erro ja relatado).
 bool descarregar_saida(saida *s);
 
-// Um espaco de pelo menos n bytes (n <= TAM_SAIDA), ou p nulo se a escrita
-// ja falhou.
+// Um espaco de pelo menos n bytes (n <= TAM_SAIDA), ou p nulo se, para
+// abrir espaco, foi preciso descarregar e a escrita falhou.
 inline espaco_saida reservar(saida *s, std::size_t n) {
     if (TAM_SAIDA - s->usados < n && !descarregar_saida(s)) {
         return {nullptr, nullptr};

@@ -13,16 +13,39 @@
 #include "5_saida.h"
 #include "estatistica.h"
 
-// A linha do relatorio de cada separador, ate o numero, na ordem de
-// SEPARADORES, que e a do relatorio e nao a do registro.
-inline constexpr const char *ROTULO_DO_SEPARADOR[] = {
-    "Numero de espacos = ",           "Numero de pontos = ",
-    "Numero de virgulas = ",          "Numero de pontos virgulas = ",
-    "Numero de dois pontos = ",       "Numero de exclamacoes = ",
-    "Numero de interrogacoes = ",     "Numero de aspas = ",
-    "Numero de abre parenteses = ",   "Numero de fecha parenteses = ",
+// A linha do relatorio de cada separador, ate o numero, pelo indice dele em
+// SEPARADORES (a ordem da lista e a do relatorio, nao a do registro).
+// Montada pelo byte, como os campos.
+struct rotulos_dos_separadores {
+    const char *de[NUM_SEPARADORES];
 };
-static_assert(std::size(ROTULO_DO_SEPARADOR) == NUM_SEPARADORES, "uma linha por separador");
+
+consteval rotulos_dos_separadores montar_rotulos() {
+    struct par {
+        char byte;
+        const char *rotulo;
+    };
+    constexpr par pares[] = {
+        {' ', "Numero de espacos = "},          {'.', "Numero de pontos = "},
+        {',', "Numero de virgulas = "},         {';', "Numero de pontos virgulas = "},
+        {':', "Numero de dois pontos = "},      {'!', "Numero de exclamacoes = "},
+        {'?', "Numero de interrogacoes = "},    {'"', "Numero de aspas = "},
+        {'(', "Numero de abre parenteses = "},  {')', "Numero de fecha parenteses = "},
+    };
+    static_assert(std::size(pares) == NUM_SEPARADORES, "uma linha por separador");
+    rotulos_dos_separadores r{};
+    for (const par &p : pares) {
+        r.de[classe(p.byte)] = p.rotulo;
+    }
+    for (const char *rotulo : r.de) {
+        if (rotulo == nullptr) {
+            throw "duas linhas para o mesmo separador";
+        }
+    }
+    return r;
+}
+
+inline constexpr rotulos_dos_separadores ROTULO_DO_SEPARADOR = montar_rotulos();
 
 // Uma linha "rotulo = numero" do relatorio.
 struct linha_de_contagem {
@@ -41,7 +64,7 @@ consteval contagens_do_relatorio montar_contagens() {
     std::size_t i = 0;
     c.de[i++] = {"Numero de linhas = ", &estatistica::num_linhas};
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        c.de[i++] = {ROTULO_DO_SEPARADOR[k], CAMPO_DO_SEPARADOR[k]};
+        c.de[i++] = {ROTULO_DO_SEPARADOR.de[k], CAMPO_DO_SEPARADOR.de[k]};
     }
     c.de[i++] = {"Numero de caracteres = ", &estatistica::num_caracteres};
     c.de[i++] = {"Numero de palavras = ", &estatistica::num_palavras};
@@ -51,16 +74,18 @@ consteval contagens_do_relatorio montar_contagens() {
 inline constexpr contagens_do_relatorio CONTAGENS = montar_contagens();
 
 // Cabe o relatorio inteiro com a maior palavra possivel: as duas linhas
-// vazias, cada contagem com ate 80 bytes, a media com ate 64 mais o rotulo,
-// e a maior palavra com o seu rotulo.
-constexpr std::size_t MAX_LINHA_DE_CONTAGEM = 80;
+// vazias, cada contagem, a media e a maior palavra, cada uma com o seu
+// rotulo e o seu '\n'.
+constexpr std::size_t MAX_LINHA_DE_CONTAGEM = 80; // rotulo, ate 20 digitos e o '\n'
+constexpr std::size_t TAM_ROTULO = 32;            // o rotulo da media e o da palavra
+constexpr std::size_t TAM_MEDIA = 64;             // o %f de um float, ate 39 digitos e 6 casas
 constexpr std::size_t TAM_RELATORIO = 2048;
-static_assert(TAM_RELATORIO >= 2 + std::size(CONTAGENS.de) * MAX_LINHA_DE_CONTAGEM + 2 * 64 +
-                                   32 + TAM_PALAVRA + 1);
+static_assert(TAM_RELATORIO >= 2 + std::size(CONTAGENS.de) * MAX_LINHA_DE_CONTAGEM + TAM_ROTULO +
+                                   TAM_MEDIA + 1 + TAM_ROTULO + TAM_PALAVRA + 1);
 static_assert(TAM_RELATORIO <= TAM_SAIDA, "o relatorio cabe num buffer de saida");
 
 // A media como o %f a imprime: seis casas, e "nan" sem sinal.
-// buf precisa de 64 bytes; devolve o tamanho escrito.
+// buf precisa de TAM_MEDIA bytes; devolve o tamanho escrito.
 std::size_t formatar_media(float media, char *buf);
 
 // Monta o relatorio em buf (TAM_RELATORIO bytes); devolve o tamanho.

@@ -19,7 +19,7 @@ void calcular_media(estatistica *est) {
 
 void comparar_maior(const char *palavra, std::size_t tam, estatistica *est) {
     if (est->tam_maior_palavra < static_cast<std::int64_t>(tam)) {
-        // Linhas do leitor nunca passam de 299 bytes; o limite so protege o
+        // Pedacos nunca passam de MAX_PALAVRA bytes; o limite so protege o
         // buffer de quem chamar com uma linha maior.
         const std::size_t copia = tam < TAM_PALAVRA - 1 ? tam : TAM_PALAVRA - 1;
         std::memcpy(est->maior_palavra, palavra, copia);

@@ -33,15 +33,40 @@ struct estatistica_texto {
 
 using estatistica = estatistica_texto;
 
-// O campo que conta cada separador, na ordem de SEPARADORES.
-inline constexpr std::int64_t estatistica::*CAMPO_DO_SEPARADOR[] = {
-    &estatistica::num_espacos,       &estatistica::num_pontos_finais,
-    &estatistica::num_virgulas,      &estatistica::num_ponto_virgulas,
-    &estatistica::num_dois_pontos,   &estatistica::num_exclamacoes,
-    &estatistica::num_interrogacoes, &estatistica::num_aspas,
-    &estatistica::num_abr_paren,     &estatistica::num_fecha_paren,
+// O campo que conta cada separador, pelo indice dele em SEPARADORES. A
+// tabela e montada pelo byte de cada um, e nao pela posicao: a ordem da
+// lista pode mudar sem que um separador conte no campo de outro.
+struct campos_dos_separadores {
+    std::int64_t estatistica::*de[NUM_SEPARADORES];
 };
-static_assert(std::size(CAMPO_DO_SEPARADOR) == NUM_SEPARADORES, "um campo por separador");
+
+consteval campos_dos_separadores montar_campos() {
+    struct par {
+        char byte;
+        std::int64_t estatistica::*campo;
+    };
+    constexpr par pares[] = {
+        {' ', &estatistica::num_espacos},       {'.', &estatistica::num_pontos_finais},
+        {',', &estatistica::num_virgulas},      {';', &estatistica::num_ponto_virgulas},
+        {':', &estatistica::num_dois_pontos},   {'!', &estatistica::num_exclamacoes},
+        {'?', &estatistica::num_interrogacoes}, {'"', &estatistica::num_aspas},
+        {'(', &estatistica::num_abr_paren},     {')', &estatistica::num_fecha_paren},
+    };
+    static_assert(std::size(pares) == NUM_SEPARADORES, "um campo por separador");
+    campos_dos_separadores c{};
+    for (const par &p : pares) {
+        // Um byte que nao e separador cai fora da tabela e para a compilacao.
+        c.de[classe(p.byte)] = p.campo;
+    }
+    for (const auto campo : c.de) {
+        if (campo == nullptr) {
+            throw "dois campos para o mesmo separador";
+        }
+    }
+    return c;
+}
+
+inline constexpr campos_dos_separadores CAMPO_DO_SEPARADOR = montar_campos();
 
 void zerar_estatistica(estatistica *est);
 

@@ -10,7 +10,7 @@ void processar_linha(const char *linha, estatistica *est) {
         ++est->num_caracteres;
         const std::uint8_t k = classe(linha[i]);
         if (k != PALAVRA) {
-            ++(est->*CAMPO_DO_SEPARADOR[k]);
+            ++(est->*CAMPO_DO_SEPARADOR.de[k]);
             ++i;
             continue;
         }

@@ -7,7 +7,8 @@
 // Uma linha entregue: ate 299 bytes de texto e o NUL que a termina.
 constexpr std::size_t TAM_LINHA = 300;
 
-// Maior pedaco que o leitor entrega; uma linha maior vira varios.
+// Maior pedaco que o programa entrega como uma linha; uma linha maior vira
+// varios.
 constexpr std::size_t MAX_PEDACO = TAM_LINHA - 1;
 
 // Nenhuma palavra passa de um pedaco, e a maior cabe inteira no registro.
@@ -27,11 +28,15 @@ static_assert(TAM_BLOCO % TAM_TRECHO == 0);
 // de 64 bytes do buffer, alinhados ao inicio dele.
 constexpr std::size_t BYTES_POR_MARCA = 64;
 
-// A sobra, a linha ainda sem fim, vai para o inicio do buffer junto com o
-// comeco do seu grupo de 64, para que as marcas valham depois da mudanca.
-// Ela tem no maximo um pedaco, se nao ja teria sido entregue.
 static_assert(TAM_TRECHO % BYTES_POR_MARCA == 0, "um trecho acaba no fim de um grupo");
-constexpr std::size_t MAX_SOBRA = MAX_PEDACO + BYTES_POR_MARCA - 1;
+
+// O mais que a etapa das linhas deixa sem entregar no fim de um bloco: um
+// pedaco terminado em CR, que pode ser de um CR LF partido entre dois blocos
+// (proxima_do_resto). O leitor guarda sempre esse tanto do bloco anterior,
+// com o comeco do seu grupo de 64, para que as marcas valham depois da
+// mudanca: a sobra.
+constexpr std::size_t MAX_NAO_ENTREGUE = MAX_PEDACO;
+constexpr std::size_t MAX_SOBRA = MAX_NAO_ENTREGUE + BYTES_POR_MARCA - 1;
 
 // O eco copia a linha em pedacos de LARGURA_ECO bytes, arredondando para
 // cima: le ate LARGURA_ECO - 1 bytes alem dela.

@@ -97,6 +97,11 @@ std::vector<caso_leitor> casos_leitor() {
          {std::string(298, 'x') + "\r", "\n"},
          {{298, std::string(298, 'x') + "\n"}}},
         {"crlf_depois_de_pedaco_cheio", {x299 + "\r", "\n"}, {{298, x299}, {0, "\n"}}},
+        // O pedaco que espera o '\n' do bloco seguinte comeca logo antes de
+        // um grupo de 64: o leitor tem de guardar ele inteiro.
+        {"crlf_entre_blocos_no_limite_fora_do_inicio",
+         {std::string(62, 'a') + "\n" + std::string(298, 'x') + "\r", "\n"},
+         {{62, std::string(62, 'a') + "\n"}, {298, std::string(298, 'x') + "\n"}}},
         {"linha_atravessa_blocos", {"ab", "cd", "e\nf"}, {{5, "abcde\n"}, {0, "f"}}},
         // Cada marca logo antes, em cima e logo depois da divisa de dois blocos.
         {"nl_abre_o_bloco", {"abc", "\ndef\n"}, {{3, "abc\n"}, {3, "def\n"}}},

@@ -10,7 +10,7 @@
 namespace {
 
 std::string media(float m) {
-    char buf[64];
+    char buf[TAM_MEDIA];
     return {buf, formatar_media(m, buf)};
 }
 

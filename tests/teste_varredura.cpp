@@ -118,7 +118,7 @@ TEST(varredura_grande, contagens_passam_de_32_bits) {
             SCOPED_TRACE(std::string(n->nome) + " a partir de " + std::to_string(k));
             estatistica est;
             zerar_estatistica(&est);
-            for (const auto campo : CAMPO_DO_SEPARADOR) {
+            for (const auto campo : CAMPO_DO_SEPARADOR.de) {
                 est.*campo = k;
             }
             est.num_caracteres = k;
@@ -128,7 +128,7 @@ TEST(varredura_grande, contagens_passam_de_32_bits) {
             EXPECT_EQ(est.num_caracteres, k + 12);
             EXPECT_EQ(est.num_palavras, k + 2);
             for (std::size_t s = 0; s < NUM_SEPARADORES; ++s) {
-                EXPECT_EQ(est.*CAMPO_DO_SEPARADOR[s], k + 1) << SEPARADORES[s];
+                EXPECT_EQ(est.*CAMPO_DO_SEPARADOR.de[s], k + 1) << SEPARADORES[s];
             }
             EXPECT_EQ(est.tam_total_palavras, (std::int64_t{1} << 24) + 5);
         }

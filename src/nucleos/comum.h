@@ -112,7 +112,7 @@ template <typename somador, classes_64 (*classificar)(const char *, unsigned, un
     bool longa = false;
     if (g->procurar) {
         // As corridas que podem conter uma palavra visivel: o NUL as corta,
-        // e o '\n' de um CR LF fica de fora, porque o leitor entrega um byte
+        // e o '\n' de um CR LF fica de fora, porque o programa entrega um byte
         // so no lugar dos dois. (Um CR LF partido entre dois grupos conta um
         // byte a mais: uma candidata a toa, nunca uma a menos.)
         const std::uint64_t corre = pal & ~c.nul & ~(c.nl & (c.cr << 1U));

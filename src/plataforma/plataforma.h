@@ -1,7 +1,7 @@
 // Camada fina sobre o sistema: tudo o que o programa pede a ele para ler o
 // texto e escrever a saida passa por aqui. Ha uma implementacao por sistema,
-// plataforma_posix.cpp e plataforma_windows.cpp, e o CMake compila a certa;
-// o resto do codigo nao sabe em qual roda.
+// posix.cpp e windows.cpp, nesta pasta, e o CMake compila a certa; o resto
+// do codigo nao sabe em qual roda.
 //
 // Erros seguem o errno, para que as mensagens saiam de strerror do mesmo
 // jeito nos dois sistemas.
@@ -14,7 +14,7 @@
 constexpr int SAIDA_PADRAO = 1;
 
 // Abre nome so para leitura, em modo binario: os bytes chegam como estao no
-// disco, e a regra do CR LF e a do leitor, igual em todo sistema. O
+// disco, e a regra do CR LF e a da etapa das linhas, igual em todo sistema. O
 // descritor nao passa para processos filhos. Devolve -1 com errno se nao
 // abriu.
 int abrir_leitura(const char *nome);
