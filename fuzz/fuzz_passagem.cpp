@@ -1,7 +1,7 @@
 // Alvo do libFuzzer: bytes quaisquer passam pela passagem inteira (leitor,
 // varredura do bloco, linhas, eco, saida e relatorio), com cada nucleo
 // que esta CPU roda, e o resultado e comparado com um modelo simples: o
-// texto com cada CR LF trocado por LF, cortado em pedacos de ate 299 bytes e
+// texto com cada CR LF trocado por LF, cortado em pedacos de ate MAX_PEDACO bytes e
 // varrido pela referencia, um byte por vez.
 //
 // A leitura e a costura do fluxo: os bytes vem da memoria, em pedacos de

@@ -19,14 +19,15 @@
 #include "nucleos/nucleos.h"
 #include "tamanhos.h"
 
-// O numero do eco, de 0 a 298, e o espaco, ja prontos para cada tamanho.
+// O numero do eco (o tamanho menos um) e o espaco, ja prontos para cada
+// tamanho de pedaco.
 struct prefixo {
     char texto[TAM_PREFIXO];
     unsigned char tam;
 };
 
 struct tabela_prefixos {
-    prefixo de[MAX_PEDACO + 1]; // pelo tamanho entregue, de 1 a 299
+    prefixo de[MAX_PEDACO + 1]; // pelo tamanho entregue, de 1 a MAX_PEDACO
 };
 
 constexpr tabela_prefixos montar_prefixos() {

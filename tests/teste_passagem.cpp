@@ -123,7 +123,7 @@ TEST(passagem, recordistas_espalhadas) {
     conferir_passagem(conteudo);
 }
 
-// Cada marca ('\n', CR LF, NUL, o corte de 299 bytes e uma corrida longa)
+// Cada marca ('\n', CR LF, NUL, o corte dos pedacos e uma corrida longa)
 // logo antes, em cima e logo depois das divisas que a passagem tem: a dos
 // trechos varridos de cada vez e a dos blocos lidos.
 TEST(passagem, marcas_nas_divisas_de_trecho_e_de_bloco) {
