@@ -38,6 +38,7 @@ consteval rotulos_dos_separadores montar_rotulos() {
         r.de[classe(p.byte)] = p.rotulo;
     }
     for (const char *rotulo : r.de) {
+        // cppcheck-suppress useStlAlgorithm
         if (rotulo == nullptr) {
             throw "duas linhas para o mesmo separador";
         }

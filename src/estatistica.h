@@ -59,6 +59,7 @@ consteval campos_dos_separadores montar_campos() {
         c.de[classe(p.byte)] = p.campo;
     }
     for (const auto campo : c.de) {
+        // cppcheck-suppress useStlAlgorithm
         if (campo == nullptr) {
             throw "dois campos para o mesmo separador";
         }
