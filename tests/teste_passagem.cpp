@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -174,26 +175,32 @@ TEST(passagem, eco_e_relatorio_numa_escrita_quando_cabem) {
         close(fd);
         int par[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, par), 0);
-        // Lugar para a saida inteira no socket, para que nada espere o leitor.
+        // Lugar no socket para uma escrita de um buffer inteiro, que ele nao
+        // parte; quem le, le enquanto o programa escreve.
         const int envio = 4 * static_cast<int>(grande.size());
         ASSERT_EQ(setsockopt(par[0], SOL_SOCKET, SO_SNDBUF, &envio, sizeof envio), 0);
         ASSERT_EQ(setsockopt(par[1], SOL_SOCKET, SO_RCVBUF, &envio, sizeof envio), 0);
+        std::vector<std::string> mensagens;
+        std::thread leitor([&mensagens, fd = par[1]] {
+            std::vector<char> buf(TAM_SAIDA * 2);
+            for (ssize_t n = 0; (n = recv(fd, buf.data(), buf.size(), 0)) > 0;) {
+                mensagens.emplace_back(buf.data(), static_cast<std::size_t>(n));
+            }
+        });
         estatistica est;
         zerar_estatistica(&est);
         static saida s;
         iniciar_saida(&s, par[0]);
-        ASSERT_EQ(analisar_texto(nome, &est, &s), 0);
+        const int status = analisar_texto(nome, &est, &s);
         imprimir_relatorio(&est, &s);
-        ASSERT_TRUE(terminar_saida(&s));
+        const bool escreveu = terminar_saida(&s);
         close(par[0]);
-        unlink(nome);
-
-        std::vector<std::string> mensagens;
-        std::vector<char> buf(TAM_SAIDA * 2);
-        for (ssize_t n = 0; (n = recv(par[1], buf.data(), buf.size(), 0)) > 0;) {
-            mensagens.emplace_back(buf.data(), static_cast<std::size_t>(n));
-        }
+        leitor.join();
         close(par[1]);
+        unlink(nome);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(escreveu);
+
         estatistica modelo;
         zerar_estatistica(&modelo);
         std::string esperado = referencia(cortar(c.texto), &modelo);
