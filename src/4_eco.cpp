@@ -37,9 +37,8 @@ bool ecoar_pedaco(const char *dados, pedaco p, const marcas_bloco *m, bool candi
 }
 
 // As linhas comuns, quase todo texto, num laco curto que so as pede ao lote
-// e as ecoa; num
-// trecho com grupo candidato (examinar), cada linha que toca um deles ainda
-// e examinada. Para na primeira linha que nao e comum, ou com o buffer de
+// e as ecoa; num trecho com grupo candidato (examinar), cada linha que toca
+// um deles ainda e examinada. Para na primeira linha que nao e comum, ou com o buffer de
 // saida cheio.
 template <std::size_t fixos, bool examinar>
 bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, saida *s,

@@ -15,38 +15,16 @@
 
 // A linha do relatorio de cada separador, ate o numero, pelo indice dele em
 // SEPARADORES (a ordem da lista e a do relatorio, nao a do registro).
-// Montada pelo byte, como os campos.
-struct rotulos_dos_separadores {
-    const char *de[NUM_SEPARADORES];
+inline constexpr valor_do_byte<const char *> ROTULOS_DOS_SEPARADORES[] = {
+    {' ', "Numero de espacos = "},         {'.', "Numero de pontos = "},
+    {',', "Numero de virgulas = "},        {';', "Numero de pontos virgulas = "},
+    {':', "Numero de dois pontos = "},     {'!', "Numero de exclamacoes = "},
+    {'?', "Numero de interrogacoes = "},   {'"', "Numero de aspas = "},
+    {'(', "Numero de abre parenteses = "}, {')', "Numero de fecha parenteses = "},
 };
 
-consteval rotulos_dos_separadores montar_rotulos() {
-    struct par {
-        char byte;
-        const char *rotulo;
-    };
-    constexpr par pares[] = {
-        {' ', "Numero de espacos = "},          {'.', "Numero de pontos = "},
-        {',', "Numero de virgulas = "},         {';', "Numero de pontos virgulas = "},
-        {':', "Numero de dois pontos = "},      {'!', "Numero de exclamacoes = "},
-        {'?', "Numero de interrogacoes = "},    {'"', "Numero de aspas = "},
-        {'(', "Numero de abre parenteses = "},  {')', "Numero de fecha parenteses = "},
-    };
-    static_assert(std::size(pares) == NUM_SEPARADORES, "uma linha por separador");
-    rotulos_dos_separadores r{};
-    for (const par &p : pares) {
-        r.de[classe(p.byte)] = p.rotulo;
-    }
-    for (const char *rotulo : r.de) {
-        // cppcheck-suppress useStlAlgorithm
-        if (rotulo == nullptr) {
-            throw "duas linhas para o mesmo separador";
-        }
-    }
-    return r;
-}
-
-inline constexpr rotulos_dos_separadores ROTULO_DO_SEPARADOR = montar_rotulos();
+inline constexpr por_separador<const char *> ROTULO_DO_SEPARADOR =
+    montar_por_separador(ROTULOS_DOS_SEPARADORES);
 
 // Uma linha "rotulo = numero" do relatorio.
 struct linha_de_contagem {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
 
 #include "separadores.h"
 #include "tamanhos.h"
@@ -33,41 +32,17 @@ struct estatistica_texto {
 
 using estatistica = estatistica_texto;
 
-// O campo que conta cada separador, pelo indice dele em SEPARADORES. A
-// tabela e montada pelo byte de cada um, e nao pela posicao: a ordem da
-// lista pode mudar sem que um separador conte no campo de outro.
-struct campos_dos_separadores {
-    std::int64_t estatistica::*de[NUM_SEPARADORES];
+// O campo que conta cada separador, pelo indice dele em SEPARADORES.
+inline constexpr valor_do_byte<std::int64_t estatistica::*> CAMPOS_DOS_SEPARADORES[] = {
+    {' ', &estatistica::num_espacos},       {'.', &estatistica::num_pontos_finais},
+    {',', &estatistica::num_virgulas},      {';', &estatistica::num_ponto_virgulas},
+    {':', &estatistica::num_dois_pontos},   {'!', &estatistica::num_exclamacoes},
+    {'?', &estatistica::num_interrogacoes}, {'"', &estatistica::num_aspas},
+    {'(', &estatistica::num_abr_paren},     {')', &estatistica::num_fecha_paren},
 };
 
-consteval campos_dos_separadores montar_campos() {
-    struct par {
-        char byte;
-        std::int64_t estatistica::*campo;
-    };
-    constexpr par pares[] = {
-        {' ', &estatistica::num_espacos},       {'.', &estatistica::num_pontos_finais},
-        {',', &estatistica::num_virgulas},      {';', &estatistica::num_ponto_virgulas},
-        {':', &estatistica::num_dois_pontos},   {'!', &estatistica::num_exclamacoes},
-        {'?', &estatistica::num_interrogacoes}, {'"', &estatistica::num_aspas},
-        {'(', &estatistica::num_abr_paren},     {')', &estatistica::num_fecha_paren},
-    };
-    static_assert(std::size(pares) == NUM_SEPARADORES, "um campo por separador");
-    campos_dos_separadores c{};
-    for (const par &p : pares) {
-        // Um byte que nao e separador cai fora da tabela e para a compilacao.
-        c.de[classe(p.byte)] = p.campo;
-    }
-    for (const auto campo : c.de) {
-        // cppcheck-suppress useStlAlgorithm
-        if (campo == nullptr) {
-            throw "dois campos para o mesmo separador";
-        }
-    }
-    return c;
-}
-
-inline constexpr campos_dos_separadores CAMPO_DO_SEPARADOR = montar_campos();
+inline constexpr por_separador<std::int64_t estatistica::*> CAMPO_DO_SEPARADOR =
+    montar_por_separador(CAMPOS_DOS_SEPARADORES);
 
 void zerar_estatistica(estatistica *est);
 

@@ -49,6 +49,38 @@ static constexpr bool e_separador(char c) {
     return classe(c) != PALAVRA;
 }
 
+// Uma tabela com um valor por separador, pelo indice dele na lista,
+// montada de pares (byte, valor): pelo byte, e nao pela posicao, para que a
+// ordem da lista possa mudar sem que um separador fique com o valor de outro.
+// Um byte que nao e separador, um repetido ou um que falta param a
+// compilacao.
+template <typename T>
+struct por_separador {
+    T de[NUM_SEPARADORES];
+};
+
+template <typename T>
+struct valor_do_byte {
+    char byte;
+    T valor;
+};
+
+template <typename T, std::size_t n>
+consteval por_separador<T> montar_por_separador(const valor_do_byte<T> (&pares)[n]) {
+    static_assert(n == NUM_SEPARADORES, "um valor por separador");
+    por_separador<T> t{};
+    bool posto[NUM_SEPARADORES] = {};
+    for (const valor_do_byte<T> &p : pares) {
+        const std::uint8_t k = classe(p.byte);
+        if (k == PALAVRA || posto[k]) {
+            throw "byte que nao e separador, ou repetido";
+        }
+        t.de[k] = p.valor;
+        posto[k] = true;
+    }
+    return t;
+}
+
 // Somas por separador, na ordem da lista.
 struct contagem_separadores {
     std::uint64_t de[NUM_SEPARADORES];
