@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-void iniciar_saida(saida *s, int fd) {
+void iniciar_saida(saida *s, int fd, jeito_de_escrever j) {
     // Um pipe que guarda um buffer inteiro: a escrita de fundo entrega o
     // buffer de uma vez, e o eco ja enche o outro enquanto quem le o pipe
     // trabalha. Maior que isso so atrasava, menor fazia cada escrita esperar
@@ -11,6 +11,8 @@ void iniciar_saida(saida *s, int fd) {
     pedir_buffer_de_pipe(fd, TAM_SAIDA);
     s->fd = fd;
     s->erro = 0;
+    s->de_fundo = j == jeito_de_escrever::pelo_destino ? escrita_de_fundo_vale(fd)
+                                                        : j == jeito_de_escrever::de_fundo;
     s->escrevendo = false;
     s->usados = 0;
     s->dados = s->buffers[0];
@@ -42,6 +44,11 @@ bool esperar(saida *s) {
 bool descarregar_saida(saida *s) {
     if (!esperar(s)) {
         return false;
+    }
+    if (!s->de_fundo) {
+        const int erro = escrever_tudo(s->fd, s->dados, s->usados);
+        s->usados = 0;
+        return guardar_erro(s, erro);
     }
     comecar_escrita(s->fd, s->dados, s->usados);
     s->escrevendo = true;

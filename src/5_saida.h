@@ -9,8 +9,10 @@
 // (confirmar); no fim, terminar_saida. Sao dois buffers: quando um enche,
 // ele vai para a saida pela escrita de fundo da plataforma enquanto o eco
 // enche o outro (num pipe, escrever custa quase tanto quanto ler e contar o
-// texto, e assim as duas coisas andam juntas). Uma saida que cabe num buffer
-// sai inteira numa escrita so, no fim.
+// texto, e assim as duas coisas andam juntas). Em /dev/null escrever
+// nao custa nada: ali o buffer cheio sai na hora, desta linha de execucao,
+// decidido uma vez em iniciar_saida. Uma saida que cabe
+// num buffer sai inteira numa escrita so, no fim.
 #pragma once
 
 #include <cstddef>
@@ -24,13 +26,18 @@ static_assert(TAM_SAIDA > MAX_ECO, "um eco inteiro cabe no buffer vazio");
 struct saida {
     int fd;
     int erro; // errno da escrita que falhou; 0 enquanto nada falhou
+    bool de_fundo;   // os buffers cheios vao para a escrita de fundo
     bool escrevendo; // o outro buffer esta na escrita de fundo
     std::size_t usados;
     char *dados; // o buffer que se enche agora, um dos dois
     char buffers[2][TAM_SAIDA];
 };
 
-void iniciar_saida(saida *s, int fd);
+// Como os buffers cheios saem: como vale para fd (escrita_de_fundo_vale),
+// ou, para os testes, sempre de um jeito.
+enum class jeito_de_escrever { pelo_destino, de_fundo, na_hora };
+
+void iniciar_saida(saida *s, int fd, jeito_de_escrever j = jeito_de_escrever::pelo_destino);
 
 // Um espaco livre: pode-se escrever de p ate fim.
 struct espaco_saida {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -206,17 +207,48 @@ struct resultado_passagem {
     std::string eco; // tudo o que saiu, sem o relatorio
 };
 
+// Onde a saida da captura vai dar: um arquivo comum ou um pipe, os dois pela
+// escrita de fundo, ou um arquivo escrito na hora, como /dev/null seria.
+enum class destino { arquivo, arquivo_na_hora, pipe };
+
 // A captura da saida de todos os testes: passar recebe uma saida sobre um
-// arquivo temporario e devolve o status da passagem; a saida e terminada
-// (se a passagem nao a terminou numa falha) e lida de volta.
+// arquivo temporario (ou um pipe lido por outra linha de execucao) e
+// devolve o status da passagem; a saida e terminada (se a passagem nao a
+// terminou numa falha) e lida de volta.
 template <typename F>
-resultado_passagem capturar(F passar) {
+resultado_passagem capturar(F passar, destino d = destino::arquivo) {
     static saida s;
+    if (d == destino::pipe) {
+        int par[2];
+        if (pipe(par) != 0) {
+            return {-1, "pipe falhou"};
+        }
+        std::string lido;
+        std::thread leitor([&] {
+            char buf[65536];
+            ssize_t n = 0;
+            while ((n = read(par[0], buf, sizeof buf)) > 0) {
+                lido.append(buf, static_cast<std::size_t>(n));
+            }
+        });
+        iniciar_saida(&s, par[1]);
+        resultado_passagem r{passar(&s), ""};
+        if (r.status == 0 && !terminar_saida(&s)) {
+            r.status = 1;
+        }
+        close(par[1]);
+        leitor.join();
+        close(par[0]);
+        r.eco = lido;
+        return r;
+    }
     FILE *tmp = std::tmpfile();
     if (tmp == nullptr) {
         return {-1, "tmpfile falhou"};
     }
-    iniciar_saida(&s, fileno(tmp));
+    iniciar_saida(&s, fileno(tmp),
+                  d == destino::arquivo_na_hora ? jeito_de_escrever::na_hora
+                                                : jeito_de_escrever::pelo_destino);
     resultado_passagem r{passar(&s), ""};
     if (r.status == 0 && !terminar_saida(&s)) {
         r.status = 1;

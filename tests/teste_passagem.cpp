@@ -64,7 +64,8 @@ std::string arquivo_aleatorio(std::mt19937 &g, std::size_t tamanho) {
 // lido pela leitura falsa, em leituras curtas e de tamanho sorteado, como
 // as de um pipe (blocos que terminam no meio de palavras, de CR LF e de
 // linhas longas).
-void conferir_passagem(const std::string &conteudo, bool picado = false) {
+void conferir_passagem(const std::string &conteudo, bool picado = false,
+                       destino d = destino::arquivo) {
     char nome[] = "/tmp/passagem_texto_XXXXXX";
     const int fd = mkstemp(nome);
     ASSERT_EQ(write(fd, conteudo.data(), conteudo.size()), static_cast<ssize_t>(conteudo.size()));
@@ -79,7 +80,7 @@ void conferir_passagem(const std::string &conteudo, bool picado = false) {
         preparar_leitura(conteudo, {.passo_max = 333});
         const resultado_passagem r = capturar([&](saida *s) {
             return analisar_texto(nome, &est, s, picado ? ler_da_memoria : nullptr, n);
-        });
+        }, d);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.eco == eco_esperado);
         EXPECT_TRUE(iguais(est, esperado)) << descrever(est) << "\nem vez de\n" << descrever(esperado);
@@ -98,9 +99,10 @@ TEST(passagem, igual_ao_modelo_em_arquivos_de_varios_blocos) {
     }
 }
 
-// O eco enche um buffer de saida enquanto o anterior vai para o arquivo, e
-// troca de buffer no meio de um bloco; linhas curtas e vazias rendem mais
-// eco que texto, e assim um bloco enche mais de um buffer.
+// O eco enche mais de um buffer de saida num bloco so: linhas curtas e
+// vazias rendem mais eco que texto. Cada buffer cheio vai para a escrita de
+// fundo enquanto o eco enche o outro, e a troca cai no meio do bloco; ou,
+// escrito na hora, o mesmo buffer volta a encher.
 TEST(passagem, eco_que_passa_por_varios_buffers_de_saida) {
     std::string curtas;
     while (curtas.size() < 2 * TAM_BLOCO) {
@@ -109,7 +111,10 @@ TEST(passagem, eco_que_passa_por_varios_buffers_de_saida) {
     for (const std::string &conteudo :
          {std::string(3 * TAM_BLOCO + 5, '\n'), curtas, curtas + std::string(TAM_BLOCO, '\n')}) {
         SCOPED_TRACE(conteudo.size());
-        conferir_passagem(conteudo);
+        for (const destino d : {destino::arquivo, destino::arquivo_na_hora, destino::pipe}) {
+            SCOPED_TRACE(static_cast<int>(d));
+            conferir_passagem(conteudo, false, d);
+        }
     }
 }
 

@@ -43,6 +43,13 @@ int escrever_tudo(int fd, const char *p, std::size_t n);
 void comecar_escrita(int fd, const char *p, std::size_t n);
 int esperar_escrita();
 
+// Vale escrever em fd no fundo? Sim onde a escrita e trabalho de verdade,
+// que outra linha de execucao faz enquanto o eco segue: num pipe, num
+// socket, num terminal, num arquivo comum (a copia para o cache do disco).
+// Nao num dispositivo como /dev/null, onde escrever nao custa nada e a troca
+// com a outra linha de execucao custaria mais que a escrita.
+bool escrita_de_fundo_vale(int fd);
+
 // Se fd for um pipe menor que tam, pede ao sistema que ele guarde tam bytes;
 // so um pedido, que pode ser negado, e nada onde nao ha como pedir.
 void pedir_buffer_de_pipe(int fd, std::size_t tam);

@@ -1,9 +1,10 @@
 // A camada do sistema sobre POSIX (Linux e afins).
 #include "plataforma/plataforma.h"
 
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -71,6 +72,14 @@ bool saida_padrao_no_arquivo(int fd) {
            entrada.st_ino == saida.st_ino && entrada.st_size > 0;
 }
 
+bool escrita_de_fundo_vale(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return false; // a escrita vai falhar de todo jeito
+    }
+    return !S_ISCHR(st.st_mode) || isatty(fd) == 1;
+}
+
 void pedir_buffer_de_pipe(int fd, std::size_t tam) {
 #if defined(F_SETPIPE_SZ)
     struct stat st {};
@@ -87,11 +96,14 @@ void pedir_buffer_de_pipe(int fd, std::size_t tam) {
 namespace {
 
 // A escrita de fundo: um pedido por vez, passado de uma linha de execucao a
-// outra pelo estado atomico, que as duas esperam (futex, sem mutex).
+// outra sob um mutex, com uma condicao que as duas esperam dormindo: nenhuma
+// gira esperando a outra, o que num processador so tomaria o tempo dela.
 enum : unsigned { LIVRE, PEDIDO, FEITO };
 
 struct escrita_de_fundo {
-    std::atomic<unsigned> estado{LIVRE};
+    std::mutex trava;
+    std::condition_variable mudou;
+    unsigned estado = LIVRE;
     int fd = -1;
     const char *p = nullptr;
     std::size_t n = 0;
@@ -102,50 +114,54 @@ struct escrita_de_fundo {
 
 // Nunca destruida: a linha de execucao que escreve dorme nela ate o fim do
 // processo.
-escrita_de_fundo fundo;
+escrita_de_fundo *const fundo = new escrita_de_fundo;
 
 void escrever_no_fundo() {
+    std::unique_lock<std::mutex> trava(fundo->trava);
     for (;;) {
-        unsigned e = fundo.estado.load(std::memory_order_acquire);
-        while (e != PEDIDO) {
-            fundo.estado.wait(e, std::memory_order_acquire);
-            e = fundo.estado.load(std::memory_order_acquire);
-        }
-        fundo.resultado = escrever_tudo(fundo.fd, fundo.p, fundo.n);
-        fundo.estado.store(FEITO, std::memory_order_release);
-        fundo.estado.notify_one();
+        fundo->mudou.wait(trava, [] { return fundo->estado == PEDIDO; });
+        const int fd = fundo->fd;
+        const char *const p = fundo->p;
+        const std::size_t n = fundo->n;
+        trava.unlock();
+        const int resultado = escrever_tudo(fd, p, n);
+        trava.lock();
+        fundo->resultado = resultado;
+        fundo->estado = FEITO;
+        fundo->mudou.notify_all();
     }
 }
 
 } // namespace
 
 void comecar_escrita(int fd, const char *p, std::size_t n) {
-    fundo.fd = fd;
-    fundo.p = p;
-    fundo.n = n;
-    if (!fundo.com_linha && !fundo.sincrona) {
+    if (!fundo->com_linha && !fundo->sincrona) {
         try {
             std::thread(escrever_no_fundo).detach();
-            fundo.com_linha = true;
+            fundo->com_linha = true;
         } catch (const std::system_error &) {
-            fundo.sincrona = true;
+            fundo->sincrona = true;
         }
     }
-    if (fundo.sincrona) {
-        fundo.resultado = escrever_tudo(fd, p, n);
-        fundo.estado.store(FEITO, std::memory_order_relaxed);
+    if (fundo->sincrona) {
+        fundo->resultado = escrever_tudo(fd, p, n);
+        fundo->estado = FEITO;
         return;
     }
-    fundo.estado.store(PEDIDO, std::memory_order_release);
-    fundo.estado.notify_one();
+    {
+        const std::lock_guard<std::mutex> trava(fundo->trava);
+        fundo->fd = fd;
+        fundo->p = p;
+        fundo->n = n;
+        fundo->estado = PEDIDO;
+    }
+    fundo->mudou.notify_all();
 }
 
 int esperar_escrita() {
-    unsigned e = fundo.estado.load(std::memory_order_acquire);
-    while (e == PEDIDO) {
-        fundo.estado.wait(e, std::memory_order_acquire);
-        e = fundo.estado.load(std::memory_order_acquire);
-    }
-    fundo.estado.store(LIVRE, std::memory_order_relaxed);
-    return e == FEITO ? fundo.resultado : 0;
+    std::unique_lock<std::mutex> trava(fundo->trava);
+    fundo->mudou.wait(trava, [] { return fundo->estado != PEDIDO; });
+    const bool feito = fundo->estado == FEITO;
+    fundo->estado = LIVRE;
+    return feito ? fundo->resultado : 0;
 }

@@ -171,6 +171,17 @@ bool saida_padrao_no_arquivo(int fd) {
            std::memcmp(&a.indice, &b.indice, sizeof a.indice) == 0;
 }
 
+bool escrita_de_fundo_vale(int fd) {
+    const HANDLE h = handle_de(fd);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const DWORD tipo = GetFileType(h);
+    DWORD modo = 0;
+    // FILE_TYPE_CHAR e o console ou o NUL; so o console e trabalho de verdade.
+    return tipo != FILE_TYPE_CHAR || GetConsoleMode(h, &modo) != 0;
+}
+
 // Um pipe do Windows tem o tamanho que lhe deu quem o criou.
 void pedir_buffer_de_pipe(int /*fd*/, std::size_t /*tam*/) {}
 
