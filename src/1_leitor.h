@@ -10,6 +10,13 @@
 // comeco do seu grupo de 64: a etapa das linhas entrega todo pedaco assim
 // que ele fica completo, entao a linha ainda sem fim nunca passa disso. Os bytes
 // ficam como chegaram do disco: nada e trocado, nem o CR de um CR LF.
+//
+// Sao dois buffers. Depois de uma leitura cheia, a seguinte ja comeca no
+// fundo, no outro buffer, logo depois de onde a sobra vai ficar (que so
+// depende de onde os bytes validos terminam), enquanto a varredura e o eco
+// trabalham neste; o proximo encher so copia a sobra para o outro e espera
+// a leitura. Uma leitura curta (o fim de um arquivo pequeno) nao adianta
+// nada: assim um texto pequeno nunca cria a linha de execucao da leitura.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +29,10 @@ struct fluxo {
     funcao_leitura ler;
     int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
     bool fim_arquivo; // a leitura ja devolveu 0
-    std::size_t fim;  // fim dos bytes validos
-    alignas(BYTES_POR_MARCA) char dados[TAM_DADOS];
+    std::size_t fim;  // fim dos bytes validos, no buffer atual
+    unsigned atual;   // o buffer com o bloco atual
+    bool lendo;       // uma leitura de fundo enche o outro
+    alignas(BYTES_POR_MARCA) char dados[2][TAM_DADOS];
 };
 
 // O que encher deixou no buffer. Os bytes [0, novos) vieram do bloco
@@ -44,3 +53,7 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
 // Guarda a sobra no inicio do buffer e le mais um bloco depois dela.
 bloco_lido encher(fluxo *f);
+
+// Espera a leitura de fundo, se houver uma: depois disso nada mais le o
+// arquivo nem escreve nos buffers, e ele pode ser fechado.
+void soltar_fluxo(fluxo *f);

@@ -50,6 +50,7 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
     do {
         b = encher(f);
         if (!passar_bloco(&b, &ps, s, est)) {
+            soltar_fluxo(f);
             return 1; // parar ja: nao adianta ler o resto sem poder ecoar
         }
     } while (!b.acabou);

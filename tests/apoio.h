@@ -139,7 +139,8 @@ inline std::string descrever(const estatistica &e) {
 
 // A leitura falsa de todos os testes: tira os bytes de fonte_atual, em
 // leituras de tamanhos sorteados ate passo_max (para que linhas, CR LF e NULs
-// caiam nas divisas dos blocos), ou nos tamanhos de 'blocos', se houver;
+// caiam nas divisas dos blocos), ou nos tamanhos de 'blocos', se houver, ou
+// cheias, do tamanho pedido, como as de um arquivo comum;
 // interrompe cada leitura uma vez com EINTR, se pedido, e falha com EIO ao
 // chegar a falha_em.
 struct fonte_memoria {
@@ -151,6 +152,7 @@ struct fonte_memoria {
     std::uint32_t sorteio;
     bool interromper;
     bool interrompeu;
+    bool cheias;
     std::vector<std::size_t> blocos; // os tamanhos das leituras, em ordem
     std::size_t bloco;               // a proxima delas
 };
@@ -173,6 +175,8 @@ inline ssize_t ler_da_memoria(int /*fd*/, void *buf, std::size_t n) {
     std::size_t k = 0;
     if (f.bloco < f.blocos.size()) {
         k = f.blocos[f.bloco++];
+    } else if (f.cheias) {
+        k = n;
     } else {
         f.sorteio = f.sorteio * 1103515245U + 12345U;
         k = 1 + (f.sorteio >> 8U) % f.passo_max;
@@ -192,14 +196,15 @@ struct jeito_de_ler {
     std::size_t passo_max = TAM_BLOCO;
     std::size_t falha_em = SIZE_MAX;
     bool interromper = false;
+    bool cheias = false;
     std::uint32_t sorteio = 12345;
     std::vector<std::size_t> blocos = {};
 };
 
 // Poe o texto na leitura falsa.
 inline void preparar_leitura(const std::string &texto, const jeito_de_ler &j) {
-    fonte_atual = {texto.data(), texto.size(), 0,     j.falha_em, j.passo_max,
-                   j.sorteio,    j.interromper, false, j.blocos,  0};
+    fonte_atual = {texto.data(), texto.size(), 0,        j.falha_em, j.passo_max, j.sorteio,
+                   j.interromper, false,      j.cheias, j.blocos,   0};
 }
 
 struct resultado_passagem {

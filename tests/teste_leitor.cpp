@@ -10,8 +10,12 @@
 
 #include "apoio.h"
 #include "1_leitor.h"
+#include "5_saida.h"
+#include "passagem.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct linha_lida {
     int resultado;
@@ -65,7 +69,6 @@ struct caso_leitor {
 const std::string x299(299, 'x');
 
 std::vector<caso_leitor> casos_leitor() {
-    using namespace std::string_literals;
     return {
         {"linha_com_newline", {"abc\n"}, {{3, "abc\n"}}},
         {"linha_sem_newline", {"abc"}, {{2, "abc"}}},
@@ -210,6 +213,78 @@ TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
             EXPECT_EQ(r.status, c.falha ? 1 : 0);
         }
     }
+}
+
+// Leituras cheias, como as de um arquivo comum: cada bloco seguinte e lido
+// no fundo, no outro buffer, enquanto este e varrido e ecoado. Uma falha,
+// um EINTR ou o fim podem cair numa leitura adiantada, e um CR LF e uma
+// linha longa, na troca de buffer.
+TEST(leitor_adiantado, leituras_cheias_dao_o_mesmo_eco) {
+    std::string texto;
+    for (std::size_t i = 0; texto.size() < 3 * TAM_BLOCO + 777; ++i) {
+        texto += i % 7 == 0 ? std::string(310 + i % 50, 'y') + "\n"
+                 : i % 5 == 0 ? "com nul \0 no meio\r\n"s
+                              : "linha " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    // Um CR LF partido entre o primeiro e o segundo bloco.
+    texto.replace(TAM_BLOCO - 1, 2, "\r\n");
+    const struct {
+        const char *nome;
+        std::size_t falha_em;
+        bool interromper;
+    } casos[] = {
+        {"ate_o_fim", SIZE_MAX, false},
+        {"eintr_em_cada_leitura", SIZE_MAX, true},
+        {"falha_na_primeira_adiantada", TAM_BLOCO, false},
+        {"falha_no_meio_de_um_bloco", 2 * TAM_BLOCO + 5, false},
+    };
+    for (const auto &c : casos) {
+        const std::string lido = texto.substr(0, std::min(c.falha_em, texto.size()));
+        estatistica modelo;
+        zerar_estatistica(&modelo);
+        const std::string eco = referencia(cortar(traduzir_crlf(lido)), &modelo);
+        for (const nucleo *n : nucleos_desta_cpu()) {
+            SCOPED_TRACE(std::string(c.nome) + " com " + n->nome);
+            estatistica est;
+            zerar_estatistica(&est);
+            const resultado_passagem r = rodar_passagem(
+                n, texto, &est,
+                {.falha_em = c.falha_em, .interromper = c.interromper, .cheias = true});
+            EXPECT_TRUE(r.eco == eco);
+            const bool falha = c.falha_em != SIZE_MAX;
+            EXPECT_EQ(r.status, falha ? 1 : 0);
+            if (!falha) {
+                EXPECT_TRUE(iguais(est, modelo)) << descrever(est);
+            }
+        }
+    }
+}
+
+// A escrita falha com uma leitura adiantada em curso: a passagem para, e a
+// leitura termina antes que ela devolva, sem escrever num fluxo que a
+// passagem seguinte ja reiniciou.
+TEST(leitor_adiantado, escrita_que_falha_com_leitura_em_curso) {
+    const std::string texto(8 * TAM_BLOCO, 'a');
+    const int cheio = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(cheio, 0);
+    static saida s;
+    static fluxo f;
+    for (int vez = 0; vez < 3; ++vez) {
+        estatistica est;
+        zerar_estatistica(&est);
+        preparar_leitura(texto, {.cheias = true});
+        iniciar_fluxo(&f, -1, ler_da_memoria);
+        iniciar_saida(&s, cheio);
+        EXPECT_EQ(percorrer(&f, &s, nucleo_escolhido(), "texto.txt", &est), 1);
+        EXPECT_LT(fonte_atual.entregues, texto.size()); // parou antes do fim
+    }
+    close(cheio);
+    estatistica est;
+    zerar_estatistica(&est);
+    estatistica modelo;
+    zerar_estatistica(&modelo);
+    const std::string eco = referencia(cortar(texto), &modelo);
+    EXPECT_TRUE(rodar_passagem(nucleo_escolhido(), texto, &est, {.cheias = true}).eco == eco);
 }
 
 } // namespace

@@ -43,6 +43,13 @@ int escrever_tudo(int fd, const char *p, std::size_t n);
 void comecar_escrita(int fd, const char *p, std::size_t n);
 int esperar_escrita();
 
+// Uma leitura de fundo por vez, como a escrita: comecar_leitura chama
+// ler(fd, p, n) noutra linha de execucao enquanto o programa trabalha, e
+// esperar_leitura devolve o que ela devolveu, com o errno dela em erro
+// quando falhou. Sem linha de execucao, a leitura acontece ali mesmo.
+void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n);
+ssize_t esperar_leitura(int *erro);
+
 // Vale escrever em fd no fundo? Sim onde a escrita e trabalho de verdade,
 // que outra linha de execucao faz enquanto o eco segue: num pipe, num
 // socket, num terminal, num arquivo comum (a copia para o cache do disco).

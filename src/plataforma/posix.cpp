@@ -95,73 +95,105 @@ void pedir_buffer_de_pipe(int fd, std::size_t tam) {
 
 namespace {
 
-// A escrita de fundo: um pedido por vez, passado de uma linha de execucao a
-// outra sob um mutex, com uma condicao que as duas esperam dormindo: nenhuma
-// gira esperando a outra, o que num processador so tomaria o tempo dela.
+// Uma linha de execucao de fundo faz um pedido por vez, passado a ela sob um
+// mutex, com uma condicao que as duas esperam dormindo: nenhuma gira
+// esperando a outra, o que num processador so tomaria o tempo dela. Ha uma
+// para a escrita e outra para a leitura.
 enum : unsigned { LIVRE, PEDIDO, FEITO };
 
-struct escrita_de_fundo {
+struct linha_de_fundo {
     std::mutex trava;
     std::condition_variable mudou;
     unsigned estado = LIVRE;
+    void (*fazer)(linha_de_fundo *) = nullptr;
+    // O pedido.
     int fd = -1;
-    const char *p = nullptr;
+    funcao_leitura ler = nullptr;
+    char *p = nullptr;            // onde a leitura poe os bytes
+    const char *origem = nullptr; // de onde a escrita os tira
     std::size_t n = 0;
-    int resultado = 0;
-    bool com_linha = false; // a linha de execucao que escreve ja existe
-    bool sincrona = false;  // ela nao pode ser criada: escreve-se na hora
+    // A resposta.
+    ssize_t feitos = 0;
+    int erro = 0;
+    bool com_linha = false; // a linha de execucao ja existe
+    bool sincrona = false;  // ela nao pode ser criada: faz-se na hora
 };
 
-// Nunca destruida: a linha de execucao que escreve dorme nela ate o fim do
-// processo.
-escrita_de_fundo *const fundo = new escrita_de_fundo;
-
-void escrever_no_fundo() {
-    std::unique_lock<std::mutex> trava(fundo->trava);
+void trabalhar(linha_de_fundo *t) {
+    std::unique_lock<std::mutex> trava(t->trava);
     for (;;) {
-        fundo->mudou.wait(trava, [] { return fundo->estado == PEDIDO; });
-        const int fd = fundo->fd;
-        const char *const p = fundo->p;
-        const std::size_t n = fundo->n;
+        t->mudou.wait(trava, [t] { return t->estado == PEDIDO; });
         trava.unlock();
-        const int resultado = escrever_tudo(fd, p, n);
+        t->fazer(t);
         trava.lock();
-        fundo->resultado = resultado;
-        fundo->estado = FEITO;
-        fundo->mudou.notify_all();
+        t->estado = FEITO;
+        t->mudou.notify_all();
     }
 }
+
+// Entrega o pedido ja posto em t a linha de execucao dela.
+void comecar(linha_de_fundo *t) {
+    if (!t->com_linha && !t->sincrona) {
+        try {
+            std::thread(trabalhar, t).detach();
+            t->com_linha = true;
+        } catch (const std::system_error &) {
+            t->sincrona = true;
+        }
+    }
+    if (t->sincrona) {
+        t->fazer(t);
+        t->estado = FEITO;
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> trava(t->trava);
+        t->estado = PEDIDO;
+    }
+    t->mudou.notify_all();
+}
+
+// Espera o pedido comecado; false se nenhum havia.
+bool esperar(linha_de_fundo *t) {
+    std::unique_lock<std::mutex> trava(t->trava);
+    t->mudou.wait(trava, [t] { return t->estado != PEDIDO; });
+    const bool feito = t->estado == FEITO;
+    t->estado = LIVRE;
+    return feito;
+}
+
+// Nunca destruidas: as linhas de execucao dormem nelas ate o fim do processo.
+linha_de_fundo *const escrita = new linha_de_fundo;
+linha_de_fundo *const leitura = new linha_de_fundo;
 
 } // namespace
 
 void comecar_escrita(int fd, const char *p, std::size_t n) {
-    if (!fundo->com_linha && !fundo->sincrona) {
-        try {
-            std::thread(escrever_no_fundo).detach();
-            fundo->com_linha = true;
-        } catch (const std::system_error &) {
-            fundo->sincrona = true;
-        }
-    }
-    if (fundo->sincrona) {
-        fundo->resultado = escrever_tudo(fd, p, n);
-        fundo->estado = FEITO;
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> trava(fundo->trava);
-        fundo->fd = fd;
-        fundo->p = p;
-        fundo->n = n;
-        fundo->estado = PEDIDO;
-    }
-    fundo->mudou.notify_all();
+    escrita->fazer = [](linha_de_fundo *t) { t->erro = escrever_tudo(t->fd, t->origem, t->n); };
+    escrita->fd = fd;
+    escrita->origem = p;
+    escrita->n = n;
+    comecar(escrita);
 }
 
 int esperar_escrita() {
-    std::unique_lock<std::mutex> trava(fundo->trava);
-    fundo->mudou.wait(trava, [] { return fundo->estado != PEDIDO; });
-    const bool feito = fundo->estado == FEITO;
-    fundo->estado = LIVRE;
-    return feito ? fundo->resultado : 0;
+    return esperar(escrita) ? escrita->erro : 0;
+}
+
+void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n) {
+    leitura->fazer = [](linha_de_fundo *t) {
+        t->feitos = t->ler(t->fd, t->p, t->n);
+        t->erro = t->feitos < 0 ? errno : 0;
+    };
+    leitura->ler = ler;
+    leitura->fd = fd;
+    leitura->p = p;
+    leitura->n = n;
+    comecar(leitura);
+}
+
+ssize_t esperar_leitura(int *erro) {
+    esperar(leitura);
+    *erro = leitura->erro;
+    return leitura->feitos;
 }

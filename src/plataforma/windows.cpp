@@ -187,36 +187,42 @@ void pedir_buffer_de_pipe(int /*fd*/, std::size_t /*tam*/) {}
 
 namespace {
 
-// A escrita de fundo: um pedido por vez, entregue a uma linha de execucao do
-// sistema por um evento, e devolvido por outro.
-struct escrita_de_fundo {
-    HANDLE pedido = nullptr; // sinalizado: ha um pedido para escrever
-    HANDLE feito = nullptr;  // sinalizado: o pedido foi escrito
+// Uma linha de execucao de fundo faz um pedido por vez, entregue a ela por
+// um evento e devolvido por outro. Ha uma para a escrita e outra para a
+// leitura.
+struct linha_de_fundo {
+    HANDLE pedido = nullptr; // sinalizado: ha um pedido
+    HANDLE feito = nullptr;  // sinalizado: o pedido foi feito
+    void (*fazer)(linha_de_fundo *) = nullptr;
+    // O pedido.
     int fd = -1;
-    const char *p = nullptr;
+    funcao_leitura ler = nullptr;
+    char *p = nullptr;            // onde a leitura poe os bytes
+    const char *origem = nullptr; // de onde a escrita os tira
     std::size_t n = 0;
-    int resultado = 0;
+    // A resposta.
+    ssize_t feitos = 0;
+    int erro = 0;
     bool pendente = false;
     bool sincrona = false; // a linha de execucao nao pode ser criada
 };
 
-escrita_de_fundo fundo;
-
-DWORD WINAPI escrever_no_fundo(LPVOID /*nada*/) {
+DWORD WINAPI trabalhar(LPVOID dado) {
+    auto *t = static_cast<linha_de_fundo *>(dado);
     for (;;) {
-        WaitForSingleObject(fundo.pedido, INFINITE);
-        fundo.resultado = escrever_tudo(fundo.fd, fundo.p, fundo.n);
-        SetEvent(fundo.feito);
+        WaitForSingleObject(t->pedido, INFINITE);
+        t->fazer(t);
+        SetEvent(t->feito);
     }
 }
 
-bool criar_linha() {
-    fundo.pedido = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    fundo.feito = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (fundo.pedido == nullptr || fundo.feito == nullptr) {
+bool criar_linha(linha_de_fundo *t) {
+    t->pedido = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    t->feito = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (t->pedido == nullptr || t->feito == nullptr) {
         return false;
     }
-    const HANDLE linha = CreateThread(nullptr, 0, escrever_no_fundo, nullptr, 0, nullptr);
+    const HANDLE linha = CreateThread(nullptr, 0, trabalhar, t, 0, nullptr);
     if (linha == nullptr) {
         return false;
     }
@@ -224,30 +230,62 @@ bool criar_linha() {
     return true;
 }
 
+// Entrega o pedido ja posto em t a linha de execucao dela.
+void comecar(linha_de_fundo *t) {
+    t->pendente = true;
+    if (t->feito == nullptr && !t->sincrona) {
+        t->sincrona = !criar_linha(t);
+    }
+    if (t->sincrona) {
+        t->fazer(t);
+        return;
+    }
+    SetEvent(t->pedido);
+}
+
+// Espera o pedido comecado; false se nenhum havia.
+bool esperar(linha_de_fundo *t) {
+    if (!t->pendente) {
+        return false;
+    }
+    t->pendente = false;
+    if (!t->sincrona) {
+        WaitForSingleObject(t->feito, INFINITE);
+    }
+    return true;
+}
+
+linha_de_fundo escrita;
+linha_de_fundo leitura;
+
 } // namespace
 
 void comecar_escrita(int fd, const char *p, std::size_t n) {
-    fundo.fd = fd;
-    fundo.p = p;
-    fundo.n = n;
-    fundo.pendente = true;
-    if (fundo.feito == nullptr && !fundo.sincrona) {
-        fundo.sincrona = !criar_linha();
-    }
-    if (fundo.sincrona) {
-        fundo.resultado = escrever_tudo(fd, p, n);
-        return;
-    }
-    SetEvent(fundo.pedido);
+    escrita.fazer = [](linha_de_fundo *t) { t->erro = escrever_tudo(t->fd, t->origem, t->n); };
+    escrita.fd = fd;
+    escrita.origem = p;
+    escrita.n = n;
+    comecar(&escrita);
 }
 
 int esperar_escrita() {
-    if (!fundo.pendente) {
-        return 0;
-    }
-    fundo.pendente = false;
-    if (!fundo.sincrona) {
-        WaitForSingleObject(fundo.feito, INFINITE);
-    }
-    return fundo.resultado;
+    return esperar(&escrita) ? escrita.erro : 0;
+}
+
+void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n) {
+    leitura.fazer = [](linha_de_fundo *t) {
+        t->feitos = t->ler(t->fd, t->p, t->n);
+        t->erro = t->feitos < 0 ? errno : 0;
+    };
+    leitura.ler = ler;
+    leitura.fd = fd;
+    leitura.p = p;
+    leitura.n = n;
+    comecar(&leitura);
+}
+
+ssize_t esperar_leitura(int *erro) {
+    esperar(&leitura);
+    *erro = leitura.erro;
+    return leitura.feitos;
 }
