@@ -196,17 +196,6 @@ TEST(varredura_aleatoria, cada_nucleo_concorda_com_o_modelo) {
     }
 }
 
-// O grupo k de texto tem um '\n' logo depois de um CR?
-bool tem_crlf(const std::string &texto, std::size_t k) {
-    for (std::size_t i = std::max<std::size_t>(k * 64, 1); i < std::min(texto.size(), k * 64 + 64);
-         ++i) {
-        if (texto[i] == '\n' && texto[i - 1] == '\r') {
-            return true;
-        }
-    }
-    return false;
-}
-
 // As marcas e as somas de um texto nao dependem de como ele e dividido em
 // trechos, nem do nucleo: cada um, com cortes quaisquer, tem de dar o mesmo
 // que o portatil de uma vez. Uma corrida longa atravessa varios trechos, e o
@@ -248,24 +237,19 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
                 EXPECT_EQ(somas.separadores, somas_esperadas.separadores);
                 EXPECT_EQ(somas.inicios, somas_esperadas.inicios);
                 EXPECT_EQ(rastro.anterior, rastro_esperado.anterior);
+                EXPECT_EQ(rastro.anterior_cr, rastro_esperado.anterior_cr);
                 EXPECT_EQ(rastro.corrida, rastro_esperado.corrida);
                 EXPECT_EQ(marcadas.com_nul, esperadas.com_nul);
-                // O portatil nao ve os CRs: num grupo com CR LF ele pode
-                // apontar candidata onde um nucleo que os ve nao aponta, nunca
-                // o contrario. Fora deles, tudo igual.
-                EXPECT_LE(marcadas.com_candidata, esperadas.com_candidata);
+                EXPECT_EQ(marcadas.com_candidata, esperadas.com_candidata);
                 const std::size_t grupos = (texto.size() + 63) / 64;
                 for (std::size_t k = 0; k < grupos; ++k) {
                     const marcas &a = marcadas.de[k];
                     const marcas &b = esperadas.de[k];
-                    ASSERT_TRUE(a.nl == b.nl && a.nul == b.nul && a.separador == b.separador &&
-                                a.espaco == b.espaco && a.inicio == b.inicio)
+                    ASSERT_TRUE(a.nl == b.nl && a.crlf == b.crlf && a.nul == b.nul &&
+                                a.separador == b.separador && a.espaco == b.espaco &&
+                                a.inicio == b.inicio)
                         << "grupo " << k;
-                    if (tem_crlf(texto, k)) {
-                        ASSERT_LE(marcadas.candidata[k], esperadas.candidata[k]) << "grupo " << k;
-                    } else {
-                        ASSERT_EQ(marcadas.candidata[k], esperadas.candidata[k]) << "grupo " << k;
-                    }
+                    ASSERT_EQ(marcadas.candidata[k], esperadas.candidata[k]) << "grupo " << k;
                 }
             }
         }
@@ -301,7 +285,7 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
         }
     }
     std::mt19937 sorteio(7);
-    const std::string frequentes = " .,;:!?\"()\n"s + '\0';
+    const std::string frequentes = " .,;:!?\"()\n\r\n"s + '\0';
     std::uniform_int_distribution<int> byte(0, 255);
     while (texto.size() < BYTES_POR_MARCA * 2 * 256 + 5) {
         const int b = byte(sorteio);
@@ -322,6 +306,7 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
         marcas &m = esperadas.de[i / BYTES_POR_MARCA];
         const std::uint64_t bit = std::uint64_t{1} << (i % BYTES_POR_MARCA);
         m.nl |= b == '\n' ? bit : 0;
+        m.crlf |= b == '\n' && i > 0 && texto[i - 1] == '\r' ? bit : 0;
         m.nul |= b == 0 ? bit : 0;
         m.espaco |= b == ' ' ? bit : 0;
         m.separador |= palavra ? 0 : bit;
@@ -351,6 +336,7 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
             const marcas &a = marcadas.de[k];
             const marcas &e = esperadas.de[k];
             ASSERT_EQ(a.nl, e.nl) << "grupo " << k;
+            ASSERT_EQ(a.crlf, e.crlf) << "grupo " << k;
             ASSERT_EQ(a.nul, e.nul) << "grupo " << k;
             ASSERT_EQ(a.espaco, e.espaco) << "grupo " << k;
             ASSERT_EQ(a.separador, e.separador) << "grupo " << k;

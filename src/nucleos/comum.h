@@ -1,7 +1,8 @@
 // A parte da varredura do bloco que todos os nucleos dividem: dadas as
 // mascaras de 64 bytes que cada nucleo calcula a seu modo ('\n', NUL, espaco,
-// byte de palavra e CR), conta os inicios de palavra, anota as marcas e
-// aponta os grupos onde pode haver uma palavra maior que a maior ate ali.
+// byte de palavra e CR), conta os inicios de palavra, anota as marcas (os
+// CR LF entre elas) e aponta os grupos onde pode haver uma palavra maior que
+// a maior ate ali.
 //
 // Incluido pelo fonte de cada nucleo: tudo aqui e static, para que cada um
 // tenha sua copia compilada com as suas instrucoes, e nenhuma funcao
@@ -18,8 +19,8 @@ struct classes_64 {
     std::uint64_t nul;
     std::uint64_t espaco;
     std::uint64_t palavra; // nao e separador (o NUL e o '\n' tambem)
-    // CR: so serve para as corridas candidatas, e um nucleo que o deixe zero
-    // so aponta candidatas demais, nunca de menos.
+    // CR: tem de ser exato no byte antes de cada '\n' do grupo e no ultimo
+    // byte valido; nos outros pode ser zero (so os CR LF importam).
     std::uint64_t cr;
 };
 
@@ -72,6 +73,7 @@ static inline bool tem_corrida(std::uint64_t w, const erosao &e) {
 // O estado da varredura de grupos ao longo de uma chamada.
 struct estado_grupos {
     std::uint64_t anterior;
+    std::uint64_t anterior_cr;
     std::uint64_t anterior_na_corrida;
     std::int64_t corrida;
     std::int64_t recorde;
@@ -101,8 +103,12 @@ template <typename somador, classes_64 (*classificar)(const char *, unsigned, un
     const std::uint64_t segue = pal & ~c.nl;
     const std::uint64_t inicios = pal & ~((segue << 1U) | (g->anterior << lo));
     g->inicios += contar_bits(inicios);
+    // O CR de um CR LF pode estar no fim do grupo anterior.
+    const std::uint64_t crlf = c.nl & ((c.cr << 1U) | (g->anterior_cr << lo)) & validos;
+    g->anterior_cr = (c.cr >> (hi - 1)) & 1U;
     marcas &m = mb->de[k];
     m.nl = (m.nl & manter) | (c.nl & validos);
+    m.crlf = (m.crlf & manter) | crlf;
     m.nul = (m.nul & manter) | (c.nul & validos);
     m.separador = (m.separador & manter) | (~c.palavra & validos);
     m.espaco = (m.espaco & manter) | (c.espaco & validos);
@@ -113,9 +119,8 @@ template <typename somador, classes_64 (*classificar)(const char *, unsigned, un
     if (g->procurar) {
         // As corridas que podem conter uma palavra visivel: o NUL as corta,
         // e o '\n' de um CR LF fica de fora, porque o programa entrega um byte
-        // so no lugar dos dois. (Um CR LF partido entre dois grupos conta um
-        // byte a mais: uma candidata a toa, nunca uma a menos.)
-        const std::uint64_t corre = pal & ~c.nul & ~(c.nl & (c.cr << 1U));
+        // so no lugar dos dois.
+        const std::uint64_t corre = pal & ~c.nul & ~crlf;
         const std::uint64_t corre_segue = corre & ~c.nl;
         const std::uint64_t comecos = corre & ~((corre_segue << 1U) | (g->anterior_na_corrida << lo));
         // A corrida que vem de antes e as de dentro do grupo, sem desvios.
@@ -147,7 +152,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
         return;
     }
     // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
-    estado_grupos g{r->anterior, r->anterior_na_corrida, r->corrida, recorde,
+    estado_grupos g{r->anterior, r->anterior_cr, r->anterior_na_corrida, r->corrida, recorde,
                     recorde < static_cast<std::int64_t>(MAX_PALAVRA), preparar_erosao(recorde), 0,
                     false, false};
     std::size_t k = ini / BYTES_POR_MARCA;
@@ -166,6 +171,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
                                            &g, sm, mb);
     }
     r->anterior = g.anterior;
+    r->anterior_cr = g.anterior_cr;
     r->anterior_na_corrida = g.anterior_na_corrida;
     r->corrida = g.corrida;
     s->inicios += g.inicios;

@@ -77,9 +77,11 @@ void mascaras(const vetor (&a)[VETORES_POR_GRUPO], const vetor (&b)[VETORES_POR_
     vetor nul[VETORES_POR_GRUPO];
     vetor espaco[VETORES_POR_GRUPO];
     vetor palavra[VETORES_POR_GRUPO];
+    vetor cr[VETORES_POR_GRUPO];
     for (std::size_t k = 0; k < VETORES_POR_GRUPO; ++k) {
         const vetor x = carregar(p + LARGURA * k);
         nl[k] = vceqq_u8(x, repetir('\n'));
+        cr[k] = vceqq_u8(x, repetir('\r'));
         nul[k] = vceqzq_u8(x);
         espaco[k] = vceqq_u8(x, repetir(SEPARADORES[ESPACO]));
         // Indice fora de 0..15 daria zero na consulta; os dois estao dentro.
@@ -87,10 +89,11 @@ void mascaras(const vetor (&a)[VETORES_POR_GRUPO], const vetor (&b)[VETORES_POR_
         const vetor alto = vqtbl1q_u8(por_alto, vshrq_n_u8(x, 4));
         palavra[k] = vceqzq_u8(vandq_u8(baixo, alto));
     }
-    // O CR fica zero: so mais grupos candidatos num texto com CR LF.
     classes_64 c{0, 0, 0, 0, 0};
     mascaras(nl, nul, &c.nl, &c.nul);
     mascaras(espaco, palavra, &c.espaco, &c.palavra);
+    std::uint64_t repetido = 0;
+    mascaras(cr, cr, &c.cr, &repetido);
     return c;
 }
 

@@ -3,9 +3,9 @@
 // e devolve marcas e somas; nunca e chamado de volta por outra etapa, e nao
 // sabe nada do registro nem das linhas. Ele soma o que nao depende de onde
 // as linhas comecam (separadores e inicios de palavra) e anota, em marcas,
-// o que as etapas seguintes consomem: onde estao os '\n', os NULs, os
-// separadores, os inicios de palavra e os grupos de 64 bytes onde pode haver
-// uma palavra maior que a maior ate ali.
+// o que as etapas seguintes consomem: onde estao os '\n', os CR LF, os NULs,
+// os separadores, os inicios de palavra e os grupos de 64 bytes onde pode
+// haver uma palavra maior que a maior ate ali.
 //
 // O nucleo portatil define o comportamento; os vetoriais tem de dar as
 // mesmas marcas e somas (os testes passam por todos os da lista).
@@ -27,6 +27,7 @@
 // O que a varredura anota sobre 64 bytes do buffer, um bit por byte.
 struct marcas {
     std::uint64_t nl;
+    std::uint64_t crlf; // os '\n' logo depois de um CR, o byte anterior
     std::uint64_t nul;
     std::uint64_t separador;
     std::uint64_t espaco; // o separador mais comum, a parte: conta-se sem olhar os bytes
@@ -51,6 +52,7 @@ struct marcas_bloco {
 // O que o nucleo leva de uma chamada para a seguinte.
 struct rastro_nucleo {
     std::uint64_t anterior; // 1 se o ultimo byte varrido continua uma palavra
+    std::uint64_t anterior_cr; // 1 se ele e um CR
     // A corrida que chega a ele, de bytes que podem estar numa palavra
     // visivel: de palavra e nao NUL, que nenhuma palavra visivel contem.
     std::uint64_t anterior_na_corrida;

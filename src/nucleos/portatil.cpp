@@ -71,8 +71,8 @@ constexpr tabela_faixas FAIXAS = montar_faixas();
     trocar_campos(f[2], f[3], 16, 0x0000FFFF0000FFFFU);
     trocar_campos(f[0], f[2], 32, 0x00000000FFFFFFFFU);
     trocar_campos(f[1], f[3], 32, 0x00000000FFFFFFFFU);
-    // Sem a faixa do CR, que nao cabe: so mais grupos candidatos num texto
-    // com CR LF.
+    // Sem a faixa do CR, que nao cabe: classificar_grupo olha so os bytes
+    // em que o CR importa.
     return {f[FAIXA_NL], f[FAIXA_NUL], f[FAIXA_ESPACO], f[FAIXA_PALAVRA], 0};
 }
 
@@ -111,7 +111,14 @@ struct somador {
 // So os bytes [lo, hi) do grupo sao somados.
 [[gnu::always_inline]] inline classes_64 classificar_grupo(const char *p, unsigned lo, unsigned hi,
                                                            somador *sm) {
-    const classes_64 c = classificar_portatil(p);
+    classes_64 c = classificar_portatil(p);
+    // O CR so importa antes de um '\n' e no ultimo byte valido (que pode
+    // ser de um CR LF partido): poucos bytes, olhados um a um.
+    for (std::uint64_t onde = (c.nl >> 1U) | (std::uint64_t{1} << (hi - 1)); onde != 0;
+         onde &= onde - 1) {
+        const unsigned j = zeros_a_direita(onde);
+        c.cr |= std::uint64_t{p[j] == '\r'} << j;
+    }
     const std::uint64_t validos = bits_entre(lo, hi);
     sm->espacos += contar_bits(c.espaco & validos);
     somar_sinais(p, ~c.palavra & ~c.espaco & validos, sm->sinais);
