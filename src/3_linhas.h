@@ -110,15 +110,23 @@ std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t 
 
 namespace linhas_detalhe {
 
-// O pedaco de a ate o '\n' em nl: a linha inteira, sem o CR de um CR LF,
-// ou o seu primeiro corte, se ela passa de um pedaco.
-inline pedaco ate_o_nl(const char *dados, std::size_t a, std::size_t nl) {
-    const bool cr = nl > a && dados[nl - 1] == '\r';
-    const std::size_t texto = nl - a - (cr ? 1 : 0);
+// O pedaco de a ate o '\n' em nl: a linha inteira, sem o CR de um CR LF
+// (cr 1, pela marca do '\n'), ou o seu primeiro corte, se ela passa de um
+// pedaco.
+inline pedaco ate_o_nl(std::size_t a, std::size_t nl, std::size_t cr) {
+    // Um corte nunca acaba no CR de um CR LF: o resto do pedaco, o CR
+    // incluido, seria menor que um pedaco, e nao haveria corte.
+    assert(cr == 0 || nl > a);
+    const std::size_t texto = nl - a - cr;
     if (texto < MAX_PEDACO) {
-        return {a, texto + 1, texto + 1, cr, true};
+        return {a, texto + 1, texto + 1, cr != 0, true};
     }
     return {a, MAX_PEDACO, MAX_PEDACO, false, false};
+}
+
+// O '\n' em nl e de um CR LF? 1 ou 0.
+inline std::size_t cr_antes(const marcas_bloco *m, std::size_t nl) {
+    return (m->de[nl / BYTES_POR_MARCA].crlf >> (nl % BYTES_POR_MARCA)) & 1U;
 }
 
 // Acha em *nl o proximo '\n' marcado ja varrido; false se nao ha.
@@ -170,7 +178,7 @@ inline pedaco proxima_linha(linhas *l) {
         }
         c.resto &= c.resto - 1;
     }
-    const pedaco p = linhas_detalhe::ate_o_nl(l->dados, c.ini, nl);
+    const pedaco p = linhas_detalhe::ate_o_nl(c.ini, nl, linhas_detalhe::cr_antes(l->m, nl));
     if (p.com_nl) {
         c.ini = nl + 1;
         c.pendente = SEM_PENDENTE;
@@ -184,10 +192,13 @@ inline pedaco proxima_linha(linhas *l) {
 // As linhas comuns, quase todo texto: terminadas em '\n', menores que um
 // pedaco, sem NUL e fora de qualquer corte. Nada ha a corrigir nelas: um
 // lote so as corta e conta, com o cursor e as contas numa copia local, e
-// fechar_lote as soma no estado. So se abre um lote quando linhas_comuns
-// da true.
+// fechar_lote as soma no estado. Um lote anda grupo a grupo de 64 bytes
+// (grupo_com_linhas), e em cada um, linha a linha (proxima_comum), com os
+// '\n' e os CR LF do grupo nos registradores. So se abre um lote quando
+// linhas_comuns da true.
 struct lote_comuns {
     cursor_nl c;
+    std::uint64_t crlf; // os CR LF do grupo do cursor
     std::uint64_t linhas;
     std::uint64_t visiveis;
 };
@@ -198,7 +209,7 @@ inline bool linhas_comuns(const linhas *l) {
 
 inline lote_comuns abrir_lote(const linhas *l) {
     assert(linhas_comuns(l) && l->c.pendente == SEM_PENDENTE);
-    return {l->c, 0, 0};
+    return {l->c, 0, 0, 0};
 }
 
 inline void fechar_lote(linhas *l, const lote_comuns *k) {
@@ -207,15 +218,26 @@ inline void fechar_lote(linhas *l, const lote_comuns *k) {
     l->visiveis += k->visiveis;
 }
 
-// A proxima linha comum do lote, nos dados e nas marcas do bloco atual:
-// true e o pedaco dela, ou false, sem entregar nada (so passando por grupos
-// sem '\n'), se a seguinte nao e comum ou ainda nao foi varrida.
-inline bool proxima_comum(lote_comuns *k, const char *dados, const marcas_bloco *m, pedaco *p) {
+// O grupo do cursor, ou o proximo ja varrido, com algum '\n' ainda nao
+// entregue; false se nao ha.
+inline bool grupo_com_linhas(lote_comuns *k, const marcas_bloco *m) {
     std::size_t nl = 0;
     if (!linhas_detalhe::proximo_nl(&k->c, m, &nl)) {
         return false;
     }
-    const pedaco q = linhas_detalhe::ate_o_nl(dados, k->c.ini, nl);
+    k->crlf = m->de[k->c.grupo].crlf;
+    return true;
+}
+
+// A proxima linha comum do grupo: true e o pedaco dela, ou false, sem
+// entregar nada, se o grupo acabou ou se a seguinte nao e comum.
+inline bool proxima_comum(lote_comuns *k, pedaco *p) {
+    if (k->c.resto == 0) {
+        return false;
+    }
+    const unsigned bit = zeros_a_direita(k->c.resto);
+    const std::size_t nl = k->c.grupo * BYTES_POR_MARCA + bit;
+    const pedaco q = linhas_detalhe::ate_o_nl(k->c.ini, nl, (k->crlf >> bit) & 1U);
     if (!q.com_nl) {
         return false;
     }
@@ -225,6 +247,12 @@ inline bool proxima_comum(lote_comuns *k, const char *dados, const marcas_bloco 
     k->visiveis += q.tam;
     *p = q;
     return true;
+}
+
+// Depois de proxima_comum dar false: o grupo acabou (e o lote pode seguir
+// no proximo), ou a linha seguinte nao e comum?
+inline bool grupo_acabou(const lote_comuns *k) {
+    return k->c.resto == 0;
 }
 
 // Depois de uma linha comum: as linhas vazias ('\n' sozinho) que vem logo a

@@ -37,29 +37,35 @@ bool ecoar_pedaco(const char *dados, pedaco p, const marcas_bloco *m, bool candi
 }
 
 // As linhas comuns, quase todo texto, num laco curto que so as pede ao lote
-// e as ecoa; num trecho com grupo candidato (examinar), cada linha que toca
-// um deles ainda e examinada. Para na primeira linha que nao e comum, ou com o buffer de
-// saida cheio.
+// e as ecoa, grupo a grupo: o espaco na saida e conferido uma vez por grupo
+// de 64 bytes, para todas as linhas que terminam nele. Num trecho com grupo
+// candidato (examinar), cada linha que toca um deles ainda e examinada. Para
+// na primeira linha que nao e comum, ou com o buffer de saida cheio.
 template <std::size_t fixos, bool examinar>
 bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, saida *s,
                   estatistica *est) {
-    const espaco_saida e = reservar(s, MAX_ECO);
+    const espaco_saida e = reservar(s, MAX_ECO_GRUPO);
     if (e.p == nullptr) {
         return false;
     }
     lote_comuns lote = abrir_lote(estado);
     char *destino = e.p;
-    const char *const limite = e.fim - MAX_ECO;
+    const char *const limite = e.fim - MAX_ECO_GRUPO;
     pedaco p{};
-    while (destino <= limite && proxima_comum(&lote, dados, m, &p)) {
-        destino = ecoar<fixos>(destino, dados, p);
-        if (examinar && precisa_examinar(p, m)) {
-            examinar_maior(destino - p.tam, p.tam, est);
+    while (destino <= limite && grupo_com_linhas(&lote, m)) {
+        while (proxima_comum(&lote, &p)) {
+            destino = ecoar<fixos>(destino, dados, p);
+            if (examinar && precisa_examinar(p, m)) {
+                examinar_maior(destino - p.tam, p.tam, est);
+            }
+            // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
+            // examinada (o '\n' sozinho e uma palavra de um byte).
+            if (!examinar && p.tam == 1) {
+                destino = ecoar_vazias(destino, vazias_seguidas(&lote));
+            }
         }
-        // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
-        // examinada (o '\n' sozinho e uma palavra de um byte).
-        if (!examinar && p.tam == 1) {
-            destino = ecoar_vazias(destino, vazias_seguidas(&lote));
+        if (!grupo_acabou(&lote)) {
+            break;
         }
     }
     fechar_lote(estado, &lote);
@@ -87,14 +93,11 @@ template <bool examinar>
     return ecoar_comuns<256, examinar>(l, dados, m, s, est);
 }
 
-// Quantos bytes copiar sempre no eco das linhas do trecho [ini, fim): uma
-// vez e meia o tamanho medio delas, para que quase todas caibam.
+// Quantos bytes copiar sempre no eco das linhas do trecho [ini, fim), o
+// ultimo varrido: uma vez e meia o tamanho medio delas, para que quase todas
+// caibam.
 std::size_t largura_tipica(const marcas_bloco *m, std::size_t ini, std::size_t fim) {
-    std::size_t n = 1;
-    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
-        n += contar_bits(m->de[k].nl);
-    }
-    return (fim - ini) * 3 / 2 / n;
+    return (fim - ini) * 3 / 2 / (m->nl_no_trecho + 1);
 }
 
 } // namespace

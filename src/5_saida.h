@@ -9,19 +9,29 @@
 // (confirmar); no fim, terminar_saida. Sao dois buffers: quando um enche,
 // ele vai para a saida pela escrita de fundo da plataforma enquanto o eco
 // enche o outro (num pipe, escrever custa quase tanto quanto ler e contar o
-// texto, e assim as duas coisas andam juntas). Em /dev/null escrever
-// nao custa nada: ali o buffer cheio sai na hora, desta linha de execucao,
-// decidido uma vez em iniciar_saida. Uma saida que cabe
-// num buffer sai inteira numa escrita so, no fim.
+// texto, e assim as duas coisas andam juntas). Em /dev/null escrever nao
+// custa nada: ali o buffer cheio sai na hora, desta linha de execucao,
+// decidido uma vez em iniciar_saida. Uma saida de ate TAM_SAIDA bytes sai
+// inteira numa escrita so, no fim.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 
 #include "plataforma/plataforma.h"
 #include "tamanhos.h"
 
+// Quanto um buffer guarda antes de ir para a saida: uma saida ate este
+// tamanho sai numa escrita so.
 constexpr std::size_t TAM_SAIDA = std::size_t{256} * 1024;
-static_assert(TAM_SAIDA > MAX_ECO, "um eco inteiro cabe no buffer vazio");
+
+// O maior espaco que se reserva de uma vez: o eco das linhas de um grupo.
+// Cada buffer tem esse tanto a mais, para que reservar so descarregue um
+// buffer que ja passou de TAM_SAIDA.
+constexpr std::size_t MAX_RESERVA = MAX_ECO_GRUPO;
+constexpr std::size_t CAPACIDADE_SAIDA = TAM_SAIDA + MAX_RESERVA;
+static_assert(MAX_RESERVA >= MAX_ECO && MAX_RESERVA < TAM_SAIDA / 8,
+              "um eco cabe numa reserva, e a reserva e pequena perto do buffer");
 
 struct saida {
     int fd;
@@ -30,7 +40,7 @@ struct saida {
     bool escrevendo; // o outro buffer esta na escrita de fundo
     std::size_t usados;
     char *dados; // o buffer que se enche agora, um dos dois
-    char buffers[2][TAM_SAIDA];
+    char buffers[2][CAPACIDADE_SAIDA];
 };
 
 // Como os buffers cheios saem: como vale para fd (escrita_de_fundo_vale),
@@ -49,13 +59,14 @@ struct espaco_saida {
 // escrita falhou (o erro ja relatado).
 bool descarregar_saida(saida *s);
 
-// Um espaco de pelo menos n bytes (n <= TAM_SAIDA), ou p nulo se, para
+// Um espaco de pelo menos n bytes (n <= MAX_RESERVA), ou p nulo se, para
 // abrir espaco, foi preciso descarregar e a escrita falhou.
 inline espaco_saida reservar(saida *s, std::size_t n) {
-    if (TAM_SAIDA - s->usados < n && !descarregar_saida(s)) {
+    assert(n <= MAX_RESERVA);
+    if (CAPACIDADE_SAIDA - s->usados < n && !descarregar_saida(s)) {
         return {nullptr, nullptr};
     }
-    return {s->dados + s->usados, s->dados + TAM_SAIDA};
+    return {s->dados + s->usados, s->dados + CAPACIDADE_SAIDA};
 }
 
 // O que foi escrito no ultimo espaco reservado, ate 'ate', vale.

@@ -61,7 +61,7 @@ constexpr std::size_t TAM_MEDIA = 64;             // o %f de um float, ate 39 di
 constexpr std::size_t TAM_RELATORIO = 2048;
 static_assert(TAM_RELATORIO >= 2 + std::size(CONTAGENS.de) * MAX_LINHA_DE_CONTAGEM + TAM_ROTULO +
                                    TAM_MEDIA + 1 + TAM_ROTULO + TAM_PALAVRA + 1);
-static_assert(TAM_RELATORIO <= TAM_SAIDA, "o relatorio cabe num buffer de saida");
+static_assert(TAM_RELATORIO <= MAX_RESERVA, "o relatorio cabe numa reserva da saida");
 
 // A media como o %f a imprime: seis casas, e "nan" sem sinal.
 // buf precisa de TAM_MEDIA bytes; devolve o tamanho escrito.

@@ -67,3 +67,7 @@ static_assert(MAX_PEDACO - 1 < 1000, "o numero do eco tem no maximo tres digitos
 constexpr std::size_t MAX_COPIA_PEDACO = (MAX_PEDACO + LARGURA_ECO - 1) / LARGURA_ECO * LARGURA_ECO;
 constexpr std::size_t MAX_ECO =
     TAM_PREFIXO + (MAX_COPIA_PEDACO > MAX_COPIA_FIXA ? MAX_COPIA_PEDACO : MAX_COPIA_FIXA);
+
+// O eco de todas as linhas que terminam num grupo de 64 bytes: no maximo
+// uma por byte, cada uma no maximo MAX_ECO.
+constexpr std::size_t MAX_ECO_GRUPO = BYTES_POR_MARCA * MAX_ECO;

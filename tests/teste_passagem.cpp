@@ -187,7 +187,7 @@ TEST(passagem, eco_e_relatorio_numa_escrita_quando_cabem) {
         ASSERT_EQ(setsockopt(par[1], SOL_SOCKET, SO_RCVBUF, &envio, sizeof envio), 0);
         std::vector<std::string> mensagens;
         std::thread leitor([&mensagens, fd = par[1]] {
-            std::vector<char> buf(TAM_SAIDA * 2);
+            std::vector<char> buf(CAPACIDADE_SAIDA * 2);
             for (ssize_t n = 0; (n = recv(fd, buf.data(), buf.size(), 0)) > 0;) {
                 mensagens.emplace_back(buf.data(), static_cast<std::size_t>(n));
             }
@@ -213,7 +213,7 @@ TEST(passagem, eco_e_relatorio_numa_escrita_quando_cabem) {
         esperado.append(relatorio, formatar_relatorio(&modelo, relatorio));
         std::string tudo;
         for (const std::string &m : mensagens) {
-            EXPECT_LE(m.size(), TAM_SAIDA);
+            EXPECT_LE(m.size(), CAPACIDADE_SAIDA);
             tudo += m;
         }
         EXPECT_TRUE(tudo == esperado);

@@ -80,6 +80,7 @@ struct estado_grupos {
     bool procurar; // com um recorde de MAX_PALAVRA nao ha palavra maior a procurar
     erosao ligacoes_demais;
     std::uint64_t inicios;
+    std::uint64_t nls;
     bool com_nul;
     bool com_candidata;
 };
@@ -103,6 +104,7 @@ template <typename somador, classes_64 (*classificar)(const char *, unsigned, un
     const std::uint64_t segue = pal & ~c.nl;
     const std::uint64_t inicios = pal & ~((segue << 1U) | (g->anterior << lo));
     g->inicios += contar_bits(inicios);
+    g->nls += contar_bits(c.nl & validos);
     // O CR de um CR LF pode estar no fim do grupo anterior.
     const std::uint64_t crlf = c.nl & ((c.cr << 1U) | (g->anterior_cr << lo)) & validos;
     g->anterior_cr = (c.cr >> (hi - 1)) & 1U;
@@ -148,13 +150,14 @@ template <typename somador, classes_64 (*classificar)(const char *, unsigned, un
 static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t fim,
                                  std::int64_t recorde, rastro_nucleo *r, somas_bloco *s,
                                  somador *sm, marcas_bloco *mb) {
+    mb->nl_no_trecho = 0;
     if (ini >= fim) {
         return;
     }
     // Uma corrida de recorde + 1 bytes tem recorde ligacoes entre vizinhos.
     estado_grupos g{r->anterior, r->anterior_cr, r->anterior_na_corrida, r->corrida, recorde,
                     recorde < static_cast<std::int64_t>(MAX_PALAVRA), preparar_erosao(recorde), 0,
-                    false, false};
+                    0, false, false};
     std::size_t k = ini / BYTES_POR_MARCA;
     const std::size_t inteiros_ate = fim / BYTES_POR_MARCA;
     if (ini % BYTES_POR_MARCA != 0) {
@@ -175,6 +178,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
     r->anterior_na_corrida = g.anterior_na_corrida;
     r->corrida = g.corrida;
     s->inicios += g.inicios;
+    mb->nl_no_trecho = g.nls;
     mb->com_nul |= g.com_nul;
     mb->com_candidata |= g.com_candidata;
 }

@@ -47,6 +47,9 @@ struct marcas_bloco {
     // trecho a trecho, ate o proximo bloco.
     bool com_nul;
     bool com_candidata;
+    // Quantos '\n' o ultimo trecho varrido tem: o eco tira dai o tamanho
+    // tipico das linhas dele.
+    std::uint64_t nl_no_trecho;
 };
 
 // O que o nucleo leva de uma chamada para a seguinte.
