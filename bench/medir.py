@@ -174,6 +174,10 @@ def medir_classe(classe, programas, ferramentas, gerador, mib, pares, destinos, 
     iguais = all(filecmp.cmp("saida_programa.txt", f"saida_{nome}.txt", shallow=False)
                  for nome, _ in programas)
     conferir_limite(programas[0][1], ferramentas["limite"], f"classe {classe}")
+    # O texto e as saidas salvas vao para o disco antes de medir: com
+    # centenas de MiB sujos, a escrita de fundo do sistema comecaria no meio
+    # das medidas (no destino arquivo, sobretudo).
+    os.sync()
     comandos = [("piso", [ferramentas["copiador"], "texto.txt", "saida_programa.txt"]),
                 ("limite", [ferramentas["limite"]])]
     comandos += [(nome, [programa]) for nome, programa in programas]
