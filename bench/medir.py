@@ -290,7 +290,7 @@ def main():
                 elif destino == "arquivo":
                     print(f"arquivo: um arquivo comum em {pasta} "
                           f"({tipo_do_sistema_de_arquivos(pasta)}), ao lado do texto, "
-                          f"recriado antes de cada rodada")
+                          f"recriado antes de cada medida")
                 else:
                     print("nulo: /dev/null; o programa faz ali todo o trabalho, e o tempo e o "
                           "custo de CPU dele")
