@@ -13,7 +13,7 @@ Antes de medir, o eco do limite e conferido contra a saida do programa sem
 o relatorio, em cada classe, nos casos de tests/casos e no corpus do fuzzer.
 
 Os destinos: pipe (um pipe de 1 MiB lido pelo drenar), arquivo (um arquivo
-comum, recriado antes de cada rodada, no mesmo sistema de arquivos do
+comum, recriado antes de cada medida, no mesmo sistema de arquivos do
 texto) e nulo (/dev/null: o programa faz ali todo o trabalho, e o tempo e o
 custo de CPU dele).
 
