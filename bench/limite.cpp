@@ -205,8 +205,7 @@ int main() {
     }
     const int erro = escrever_tudo(SAIDA_PADRAO, s.dados, s.usados);
     if (erro != 0) {
-        std::fprintf(stderr, "limite: erro ao escrever na saida padrao: %s\n",
-                     std::strerror(erro));
+        std::fprintf(stderr, "limite: erro ao escrever na saida padrao: %s\n", std::strerror(erro));
         return 1;
     }
     return 0;
