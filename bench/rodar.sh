@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compila em Release e mede o estatistica em cada classe de texto do
-# gerar_texto, contra o piso e contra `cat texto.txt` (bench/medir.py).
+# gerar_texto, contra o piso (copiador) e o limite (bench/medir.py).
 # Uso: bench/rodar.sh [--portatil] [--mib N] [--pares N] [--classes a,b,c]
-#                     [--outro PROGRAMA] [--destino pipe|nulo]
+#                     [--outro PROGRAMA] [--destino pipe|arquivo|nulo|todos]
 # Os padroes ficam em bench/medir.py e saem impressos na tabela.
 # --portatil compila tambem uma arvore com o nucleo portatil forcado
 # (-DESTATISTICA_NUCLEO=portatil, em build-bench-portatil) e a mede como o
@@ -32,7 +32,7 @@ if [ ! -x /usr/bin/time ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target estatistica gerar_texto >/dev/null
+cmake --build build-bench -j"$(nproc)" --target estatistica gerar_texto copiador drenar limite >/dev/null
 if [ $portatil = 1 ]; then
   cmake -S . -B build-bench-portatil -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DESTATISTICA_NUCLEO=portatil >/dev/null

@@ -1,0 +1,212 @@
+// O limite do benchmark: o laco mais barato que escreve o mesmo eco que o
+// programa, das mesmas marcas, sem as contagens do relatorio e sem a busca
+// da maior palavra. Le texto.txt do diretorio atual com o leitor do
+// programa, varre cada bloco trecho a trecho com o nucleo escolhido e corta
+// as linhas pelos '\n' marcados, com o mesmo corte e o mesmo eco. Escreve so
+// o eco, sem o relatorio, num buffer de 1 MiB escrito na hora.
+// Uso: limite > saida
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "1_leitor.h"
+#include "2_varredura.h"
+#include "3_linhas.h"
+#include "4_eco.h"
+#include "bits.h"
+#include "plataforma/plataforma.h"
+
+namespace {
+
+constexpr std::size_t TAM_SAIDA_LIMITE = std::size_t{1} << 20;
+
+// Um eco comecado antes do fim do buffer cabe na folga depois dele.
+struct saida_limite {
+    std::size_t usados;
+    alignas(BYTES_POR_MARCA) char dados[TAM_SAIDA_LIMITE + MAX_ECO];
+};
+
+// Escreve os MiB cheios e traz o resto para o inicio; false se a escrita falhou.
+bool descarregar(saida_limite *s) {
+    while (s->usados >= TAM_SAIDA_LIMITE) {
+        const int erro = escrever_tudo(SAIDA_PADRAO, s->dados, TAM_SAIDA_LIMITE);
+        if (erro != 0) {
+            std::fprintf(stderr, "limite: erro ao escrever na saida padrao: %s\n",
+                         std::strerror(erro));
+            return false;
+        }
+        s->usados -= TAM_SAIDA_LIMITE;
+        std::memmove(s->dados, s->dados + TAM_SAIDA_LIMITE, s->usados);
+    }
+    return true;
+}
+
+// Os bytes do pedaco antes do primeiro NUL do seu texto, pelas marcas (o
+// '\n' e o CR de um CR LF nao sao NUL).
+std::size_t visiveis_ate_o_nul(const marcas_bloco *m, pedaco p) {
+    const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
+    for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
+        const std::uint64_t achados =
+            m->de[k].nul & bits_no_grupo(k * BYTES_POR_MARCA, p.ini, fim_texto);
+        if (achados != 0) {
+            return k * BYTES_POR_MARCA + zeros_a_direita(achados) - p.ini;
+        }
+    }
+    return p.tam;
+}
+
+// Ecoa os pedacos que terminam num '\n' ja varrido, ate o buffer encher ou
+// os '\n' acabarem; devolve true se os '\n' acabaram. O '\n' de uma linha
+// longa fica no cursor ate o ultimo pedaco dela. Com nul, o bloco tem NUL e
+// cada pedaco e cortado no primeiro.
+template <std::size_t fixos, bool nul>
+bool ecoar_linhas(cursor_nl *c, const char *dados, const marcas_bloco *m, saida_limite *s) {
+    char *destino = s->dados + s->usados;
+    char *const cheio = s->dados + TAM_SAIDA_LIMITE;
+    std::size_t nl = 0;
+    bool acabou = false;
+    while (destino < cheio) {
+        if (!linhas_detalhe::proximo_nl(c, m, &nl)) {
+            acabou = true;
+            break;
+        }
+        pedaco p = linhas_detalhe::ate_o_nl(dados, c->ini, nl);
+        if (p.com_nl) {
+            c->resto &= c->resto - 1;
+            c->ini = nl + 1;
+        } else {
+            c->ini += p.tam;
+        }
+        if (nul) {
+            p.visiveis = visiveis_ate_o_nul(m, p);
+        }
+        destino = ecoar<fixos>(destino, dados, p);
+        // As linhas vazias logo a seguir no mesmo grupo, de uma vez.
+        if (p.tam == 1) {
+            const std::size_t bit = c->ini % BYTES_POR_MARCA;
+            if (bit != 0 && (c->resto >> bit & 1U) != 0) {
+                const auto n = static_cast<std::size_t>(zeros_a_direita(~(c->resto >> bit)));
+                c->resto &= ~bits_entre(bit, bit + n);
+                c->ini += n;
+                destino = ecoar_vazias(destino, n);
+            }
+        }
+    }
+    s->usados = static_cast<std::size_t>(destino - s->dados);
+    return acabou;
+}
+
+// O eco com a copia fixa da largura tipica das linhas do trecho, como o
+// programa escolhe: uma vez e meia a media, para que quase todas caibam.
+bool ecoar_trecho(cursor_nl *c, const char *dados, const marcas_bloco *m, std::size_t ini,
+                  std::size_t fim, saida_limite *s) {
+    std::size_t linhas = 1;
+    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
+        linhas += contar_bits(m->de[k].nl);
+    }
+    const std::size_t largura = (fim - ini) * 3 / 2 / linhas;
+    for (;;) {
+        bool acabou = false;
+        if (m->com_nul) {
+            acabou = ecoar_linhas<LARGURA_ECO, true>(c, dados, m, s);
+        } else if (largura <= 16) {
+            acabou = ecoar_linhas<16, false>(c, dados, m, s);
+        } else if (largura <= 32) {
+            acabou = ecoar_linhas<32, false>(c, dados, m, s);
+        } else if (largura <= 64) {
+            acabou = ecoar_linhas<64, false>(c, dados, m, s);
+        } else if (largura <= 128) {
+            acabou = ecoar_linhas<128, false>(c, dados, m, s);
+        } else {
+            acabou = ecoar_linhas<256, false>(c, dados, m, s);
+        }
+        if (!descarregar(s)) {
+            return false;
+        }
+        if (acabou) {
+            return true;
+        }
+    }
+}
+
+// Depois do ultimo '\n' do bloco, a regra de proxima_do_resto: um pedaco
+// cheio sai assim que nenhum byte seguinte pode muda-lo (so um CR no fim
+// ainda pode ser de um CR LF); no fim do arquivo, sai o que sobrou.
+bool ecoar_resto(cursor_nl *c, const bloco_lido *b, const marcas_bloco *m, saida_limite *s) {
+    for (;;) {
+        const std::size_t n = b->fim - c->ini;
+        const bool cheio =
+            n >= TAM_LINHA || (n == MAX_PEDACO && b->dados[c->ini + MAX_PEDACO - 1] != '\r');
+        if (n == 0 || (!cheio && !b->acabou)) {
+            return true;
+        }
+        const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
+        pedaco p{c->ini, tam, tam, false, false};
+        if (m->com_nul) {
+            p.visiveis = visiveis_ate_o_nul(m, p);
+        }
+        c->ini += tam;
+        s->usados = static_cast<std::size_t>(ecoar(s->dados + s->usados, b->dados, p) - s->dados);
+        if (!descarregar(s)) {
+            return false;
+        }
+    }
+}
+
+// Grandes demais para a pilha.
+fluxo f;
+varredura v;
+saida_limite s;
+
+} // namespace
+
+int main() {
+    const int fd = abrir_leitura("texto.txt");
+    if (fd < 0) {
+        std::fprintf(stderr, "limite: nao foi possivel abrir texto.txt: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    pedir_buffer_de_pipe(SAIDA_PADRAO, TAM_SAIDA_LIMITE);
+    iniciar_fluxo(&f, fd);
+    iniciar_varredura(&v, nucleo_escolhido());
+    // Sem busca da maior palavra, as marcas de candidata nao sao lidas; com
+    // o recorde no maximo, quase nenhum grupo vira candidato.
+    constexpr auto recorde = static_cast<std::int64_t>(MAX_PALAVRA);
+    cursor_nl c{0, 0, 0, 0, SEM_PENDENTE};
+    bloco_lido b{};
+    do {
+        b = encher(&f);
+        mover_marcas(&v, &b);
+        c.ini -= b.deslocados;
+        for (std::size_t ini = b.novos; ini < b.fim;) {
+            const std::size_t fim_trecho = (ini / TAM_TRECHO + 1) * TAM_TRECHO;
+            const std::size_t fim = fim_trecho < b.fim ? fim_trecho : b.fim;
+            varrer_trecho(&v, b.dados, ini, fim, recorde);
+            if (ini == b.novos) {
+                // O grupo do cursor so esta completo depois do primeiro trecho.
+                c.grupo = c.ini / BYTES_POR_MARCA;
+                c.resto = v.marcas.de[c.grupo].nl & bits_a_partir(c.ini % BYTES_POR_MARCA);
+            }
+            c.ultimo_grupo = (fim - 1) / BYTES_POR_MARCA;
+            if (!ecoar_trecho(&c, b.dados, &v.marcas, ini, fim, &s)) {
+                return 1;
+            }
+            ini = fim;
+        }
+        if (!ecoar_resto(&c, &b, &v.marcas, &s)) {
+            return 1;
+        }
+    } while (!b.acabou);
+    fechar(fd);
+    if (b.erro != 0) {
+        std::fprintf(stderr, "limite: erro ao ler texto.txt: %s\n", std::strerror(b.erro));
+        return 1;
+    }
+    const int erro = escrever_tudo(SAIDA_PADRAO, s.dados, s.usados);
+    if (erro != 0) {
+        std::fprintf(stderr, "limite: erro ao escrever na saida padrao: %s\n", std::strerror(erro));
+        return 1;
+    }
+    return 0;
+}
