@@ -3,7 +3,9 @@
 // da maior palavra. Le texto.txt do diretorio atual com o leitor do
 // programa, varre cada bloco trecho a trecho com o nucleo escolhido e corta
 // as linhas pelos '\n' marcados, com o mesmo corte e o mesmo eco. Escreve so
-// o eco, sem o relatorio, num buffer de 1 MiB escrito na hora.
+// o eco, sem o relatorio, pela mesma saida do programa (os mesmos buffers e
+// a mesma escrita de fundo): a diferenca entre os dois e so o que o
+// programa conta e procura.
 // Uso: limite > saida
 #include <cerrno>
 #include <cstdio>
@@ -13,33 +15,11 @@
 #include "2_varredura.h"
 #include "3_linhas.h"
 #include "4_eco.h"
+#include "5_saida.h"
 #include "bits.h"
 #include "plataforma/plataforma.h"
 
 namespace {
-
-constexpr std::size_t TAM_SAIDA_LIMITE = std::size_t{1} << 20;
-
-// Um eco comecado antes do fim do buffer cabe na folga depois dele.
-struct saida_limite {
-    std::size_t usados;
-    alignas(BYTES_POR_MARCA) char dados[TAM_SAIDA_LIMITE + MAX_ECO];
-};
-
-// Escreve os MiB cheios e traz o resto para o inicio; false se a escrita falhou.
-bool descarregar(saida_limite *s) {
-    while (s->usados >= TAM_SAIDA_LIMITE) {
-        const int erro = escrever_tudo(SAIDA_PADRAO, s->dados, TAM_SAIDA_LIMITE);
-        if (erro != 0) {
-            std::fprintf(stderr, "limite: erro ao escrever na saida padrao: %s\n",
-                         std::strerror(erro));
-            return false;
-        }
-        s->usados -= TAM_SAIDA_LIMITE;
-        std::memmove(s->dados, s->dados + TAM_SAIDA_LIMITE, s->usados);
-    }
-    return true;
-}
 
 // Os bytes do pedaco antes do primeiro NUL do seu texto, pelas marcas (o
 // '\n' e o CR de um CR LF nao sao NUL).
@@ -60,17 +40,21 @@ std::size_t visiveis_ate_o_nul(const marcas_bloco *m, pedaco p) {
 // longa fica no cursor ate o ultimo pedaco dela. Com nul, o bloco tem NUL e
 // cada pedaco e cortado no primeiro.
 template <std::size_t fixos, bool nul>
-bool ecoar_linhas(cursor_nl *c, const char *dados, const marcas_bloco *m, saida_limite *s) {
-    char *destino = s->dados + s->usados;
-    char *const cheio = s->dados + TAM_SAIDA_LIMITE;
+bool ecoar_linhas(cursor_nl *c, const char *dados, const marcas_bloco *m, saida *s) {
+    const espaco_saida e = reservar(s, MAX_ECO_GRUPO);
+    if (e.p == nullptr) {
+        return true; // o erro ja foi relatado; terminar_saida o devolve
+    }
+    char *destino = e.p;
+    const char *const cheio = e.fim - MAX_ECO_GRUPO;
     std::size_t nl = 0;
     bool acabou = false;
-    while (destino < cheio) {
+    while (destino <= cheio) {
         if (!linhas_detalhe::proximo_nl(c, m, &nl)) {
             acabou = true;
             break;
         }
-        pedaco p = linhas_detalhe::ate_o_nl(dados, c->ini, nl);
+        pedaco p = linhas_detalhe::ate_o_nl(c->ini, nl, linhas_detalhe::cr_antes(m, nl));
         if (p.com_nl) {
             c->resto &= c->resto - 1;
             c->ini = nl + 1;
@@ -92,19 +76,15 @@ bool ecoar_linhas(cursor_nl *c, const char *dados, const marcas_bloco *m, saida_
             }
         }
     }
-    s->usados = static_cast<std::size_t>(destino - s->dados);
+    confirmar(s, destino);
     return acabou;
 }
 
 // O eco com a copia fixa da largura tipica das linhas do trecho, como o
 // programa escolhe: uma vez e meia a media, para que quase todas caibam.
-bool ecoar_trecho(cursor_nl *c, const char *dados, const marcas_bloco *m, std::size_t ini,
-                  std::size_t fim, saida_limite *s) {
-    std::size_t linhas = 1;
-    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
-        linhas += contar_bits(m->de[k].nl);
-    }
-    const std::size_t largura = (fim - ini) * 3 / 2 / linhas;
+void ecoar_trecho(cursor_nl *c, const char *dados, const marcas_bloco *m, std::size_t ini,
+                  std::size_t fim, saida *s) {
+    const std::size_t largura = (fim - ini) * 3 / 2 / (m->nl_no_trecho + 1);
     for (;;) {
         bool acabou = false;
         if (m->com_nul) {
@@ -120,11 +100,8 @@ bool ecoar_trecho(cursor_nl *c, const char *dados, const marcas_bloco *m, std::s
         } else {
             acabou = ecoar_linhas<256, false>(c, dados, m, s);
         }
-        if (!descarregar(s)) {
-            return false;
-        }
-        if (acabou) {
-            return true;
+        if (acabou || s->erro != 0) {
+            return;
         }
     }
 }
@@ -132,13 +109,13 @@ bool ecoar_trecho(cursor_nl *c, const char *dados, const marcas_bloco *m, std::s
 // Depois do ultimo '\n' do bloco, a regra de proxima_do_resto: um pedaco
 // cheio sai assim que nenhum byte seguinte pode muda-lo (so um CR no fim
 // ainda pode ser de um CR LF); no fim do arquivo, sai o que sobrou.
-bool ecoar_resto(cursor_nl *c, const bloco_lido *b, const marcas_bloco *m, saida_limite *s) {
+void ecoar_resto(cursor_nl *c, const bloco_lido *b, const marcas_bloco *m, saida *s) {
     for (;;) {
         const std::size_t n = b->fim - c->ini;
         const bool cheio =
             n >= TAM_LINHA || (n == MAX_PEDACO && b->dados[c->ini + MAX_PEDACO - 1] != '\r');
         if (n == 0 || (!cheio && !b->acabou)) {
-            return true;
+            return;
         }
         const std::size_t tam = n < MAX_PEDACO ? n : MAX_PEDACO;
         pedaco p{c->ini, tam, tam, false, false};
@@ -146,17 +123,18 @@ bool ecoar_resto(cursor_nl *c, const bloco_lido *b, const marcas_bloco *m, saida
             p.visiveis = visiveis_ate_o_nul(m, p);
         }
         c->ini += tam;
-        s->usados = static_cast<std::size_t>(ecoar(s->dados + s->usados, b->dados, p) - s->dados);
-        if (!descarregar(s)) {
-            return false;
+        const espaco_saida e = reservar(s, MAX_ECO);
+        if (e.p == nullptr) {
+            return;
         }
+        confirmar(s, ecoar(e.p, b->dados, p));
     }
 }
 
 // Grandes demais para a pilha.
 fluxo f;
 varredura v;
-saida_limite s;
+saida s;
 
 } // namespace
 
@@ -167,7 +145,7 @@ int main() {
                      std::strerror(errno));
         return 1;
     }
-    pedir_buffer_de_pipe(SAIDA_PADRAO, TAM_SAIDA_LIMITE);
+    iniciar_saida(&s, SAIDA_PADRAO);
     iniciar_fluxo(&f, fd);
     iniciar_varredura(&v, nucleo_escolhido());
     // Sem busca da maior palavra, as marcas de candidata nao sao lidas; com
@@ -189,24 +167,16 @@ int main() {
                 c.resto = v.marcas.de[c.grupo].nl & bits_a_partir(c.ini % BYTES_POR_MARCA);
             }
             c.ultimo_grupo = (fim - 1) / BYTES_POR_MARCA;
-            if (!ecoar_trecho(&c, b.dados, &v.marcas, ini, fim, &s)) {
-                return 1;
-            }
+            ecoar_trecho(&c, b.dados, &v.marcas, ini, fim, &s);
             ini = fim;
         }
-        if (!ecoar_resto(&c, &b, &v.marcas, &s)) {
-            return 1;
-        }
-    } while (!b.acabou);
+        ecoar_resto(&c, &b, &v.marcas, &s);
+    } while (!b.acabou && s.erro == 0);
+    soltar_fluxo(&f);
     fechar(fd);
     if (b.erro != 0) {
         std::fprintf(stderr, "limite: erro ao ler texto.txt: %s\n", std::strerror(b.erro));
         return 1;
     }
-    const int erro = escrever_tudo(SAIDA_PADRAO, s.dados, s.usados);
-    if (erro != 0) {
-        std::fprintf(stderr, "limite: erro ao escrever na saida padrao: %s\n", std::strerror(erro));
-        return 1;
-    }
-    return 0;
+    return terminar_saida(&s) ? 0 : 1;
 }

@@ -16,7 +16,7 @@ constexpr std::size_t MAX_PALAVRA = MAX_PEDACO;
 constexpr std::size_t TAM_PALAVRA = MAX_PALAVRA + 1;
 
 // Quanto o leitor pede ao sistema de cada vez.
-constexpr std::size_t TAM_BLOCO = std::size_t{128} * 1024;
+constexpr std::size_t TAM_BLOCO = std::size_t{192} * 1024;
 
 // O bloco lido e varrido e cortado em trechos deste tamanho: as linhas de
 // um trecho sao cortadas logo depois de ele ser varrido, enquanto seus bytes
