@@ -162,9 +162,18 @@ bool esperar(linha_de_fundo *t) {
     return feito;
 }
 
-// Nunca destruidas: as linhas de execucao dormem nelas ate o fim do processo.
-linha_de_fundo *const escrita = new linha_de_fundo;
-linha_de_fundo *const leitura = new linha_de_fundo;
+// Nunca destruidas: as linhas de execucao dormem nelas ate o fim do
+// processo, e destruir uma condicao em que alguem espera prenderia a saida
+// dele. Estaticas, sem new: nada aqui falha antes de main.
+union nunca_destruida {
+    linha_de_fundo t;
+    nunca_destruida() noexcept : t() {}
+    ~nunca_destruida() {} // NOLINT(modernize-use-equals-default): o membro nao e destruido
+};
+nunca_destruida de_escrita;
+nunca_destruida de_leitura;
+linha_de_fundo *const escrita = &de_escrita.t;
+linha_de_fundo *const leitura = &de_leitura.t;
 
 } // namespace
 
