@@ -59,6 +59,7 @@ std::span<const nucleo> nucleos() {
 }
 
 const nucleo *nucleo_escolhido() {
-    static const nucleo *const escolhido = escolher();
-    return escolhido;
+    // Sem guardar numa estatica: a guarda dela puxaria a libstdc++, e o
+    // programa escolhe uma vez so, no comeco da passagem.
+    return escolher();
 }

@@ -2,13 +2,10 @@
 #include "plataforma/plataforma.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 static_assert(SAIDA_PADRAO == STDOUT_FILENO);
@@ -98,12 +95,17 @@ namespace {
 // Uma linha de execucao de fundo faz um pedido por vez, passado a ela sob um
 // mutex, com uma condicao que as duas esperam dormindo: nenhuma gira
 // esperando a outra, o que num processador so tomaria o tempo dela. Ha uma
-// para a escrita e outra para a leitura.
+// para a escrita e outra para a leitura. Direto sobre pthreads, sem excecoes
+// nem std::thread: o programa nao precisa da libstdc++ em tempo de execucao,
+// e nao a carrega (uns 1,3 MiB residentes a menos, com a libm e a libgcc).
 enum : unsigned { LIVRE, PEDIDO, FEITO };
 
 struct linha_de_fundo {
-    std::mutex trava;
-    std::condition_variable mudou;
+    // Constantes da carga, sem destrutor: as linhas de execucao dormem nelas
+    // ate o fim do processo, e destruir uma condicao em que alguem espera
+    // prenderia a saida dele.
+    pthread_mutex_t trava = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t mudou = PTHREAD_COND_INITIALIZER;
     unsigned estado = LIVRE;
     void (*fazer)(linha_de_fundo *) = nullptr;
     // O pedido.
@@ -119,26 +121,29 @@ struct linha_de_fundo {
     bool sincrona = false;  // ela nao pode ser criada: faz-se na hora
 };
 
-void trabalhar(linha_de_fundo *t) {
-    std::unique_lock<std::mutex> trava(t->trava);
+void *trabalhar(void *dado) {
+    auto *t = static_cast<linha_de_fundo *>(dado);
+    pthread_mutex_lock(&t->trava);
     for (;;) {
-        t->mudou.wait(trava, [t] { return t->estado == PEDIDO; });
-        trava.unlock();
+        while (t->estado != PEDIDO) {
+            pthread_cond_wait(&t->mudou, &t->trava);
+        }
+        pthread_mutex_unlock(&t->trava);
         t->fazer(t);
-        trava.lock();
+        pthread_mutex_lock(&t->trava);
         t->estado = FEITO;
-        t->mudou.notify_all();
+        pthread_cond_broadcast(&t->mudou);
     }
 }
 
 // Entrega o pedido ja posto em t a linha de execucao dela.
 void comecar(linha_de_fundo *t) {
     if (!t->com_linha && !t->sincrona) {
-        try {
-            std::thread(trabalhar, t).detach();
-            t->com_linha = true;
-        } catch (const std::system_error &) {
-            t->sincrona = true;
+        pthread_t id{};
+        t->com_linha = pthread_create(&id, nullptr, trabalhar, t) == 0;
+        t->sincrona = !t->com_linha;
+        if (t->com_linha) {
+            pthread_detach(id);
         }
     }
     if (t->sincrona) {
@@ -146,34 +151,28 @@ void comecar(linha_de_fundo *t) {
         t->estado = FEITO;
         return;
     }
-    {
-        const std::lock_guard<std::mutex> trava(t->trava);
-        t->estado = PEDIDO;
-    }
-    t->mudou.notify_all();
+    pthread_mutex_lock(&t->trava);
+    t->estado = PEDIDO;
+    pthread_mutex_unlock(&t->trava);
+    pthread_cond_broadcast(&t->mudou);
 }
 
 // Espera o pedido comecado; false se nenhum havia.
 bool esperar(linha_de_fundo *t) {
-    std::unique_lock<std::mutex> trava(t->trava);
-    t->mudou.wait(trava, [t] { return t->estado != PEDIDO; });
+    pthread_mutex_lock(&t->trava);
+    while (t->estado == PEDIDO) {
+        pthread_cond_wait(&t->mudou, &t->trava);
+    }
     const bool feito = t->estado == FEITO;
     t->estado = LIVRE;
+    pthread_mutex_unlock(&t->trava);
     return feito;
 }
 
-// Nunca destruidas: as linhas de execucao dormem nelas ate o fim do
-// processo, e destruir uma condicao em que alguem espera prenderia a saida
-// dele. Estaticas, sem new: nada aqui falha antes de main.
-union nunca_destruida {
-    linha_de_fundo t;
-    nunca_destruida() noexcept : t() {}
-    ~nunca_destruida() {} // NOLINT(modernize-use-equals-default): o membro nao e destruido
-};
-nunca_destruida de_escrita;
-nunca_destruida de_leitura;
-linha_de_fundo *const escrita = &de_escrita.t;
-linha_de_fundo *const leitura = &de_leitura.t;
+constinit linha_de_fundo de_escrita;
+constinit linha_de_fundo de_leitura;
+linha_de_fundo *const escrita = &de_escrita;
+linha_de_fundo *const leitura = &de_leitura;
 
 } // namespace
 
