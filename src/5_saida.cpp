@@ -13,7 +13,7 @@ void iniciar_saida(saida *s, int fd, jeito_de_escrever j) {
     s->erro = 0;
     s->de_fundo = j == jeito_de_escrever::pelo_destino ? escrita_de_fundo_vale(fd)
                                                         : j == jeito_de_escrever::de_fundo;
-    s->escrevendo = false;
+    s->na_fila = 0;
     s->usados = 0;
     s->dados = s->buffers[0];
 }
@@ -30,19 +30,16 @@ bool guardar_erro(saida *s, int erro) {
     return s->erro == 0;
 }
 
-// Espera a escrita de fundo, se houver uma, e guarda o erro dela.
-bool esperar(saida *s) {
-    if (!s->escrevendo) {
-        return s->erro == 0;
-    }
-    s->escrevendo = false;
+// Espera a escrita de fundo mais antiga e guarda o erro dela.
+bool esperar_a_mais_antiga(saida *s) {
+    --s->na_fila;
     return guardar_erro(s, esperar_escrita());
 }
 
 } // namespace
 
 bool descarregar_saida(saida *s) {
-    if (!esperar(s)) {
+    if (s->erro != 0) {
         return false;
     }
     if (!s->de_fundo) {
@@ -51,14 +48,19 @@ bool descarregar_saida(saida *s) {
         return guardar_erro(s, erro);
     }
     comecar_escrita(s->fd, s->dados, s->usados);
-    s->escrevendo = true;
+    ++s->na_fila;
     s->dados = s->dados == s->buffers[0] ? s->buffers[1] : s->buffers[0];
     s->usados = 0;
-    return true;
+    // O buffer a que o eco volta pode estar ainda na fila: a escrita dele e
+    // a mais antiga.
+    return s->na_fila < NUM_BUFFERS_SAIDA || esperar_a_mais_antiga(s);
 }
 
 bool terminar_saida(saida *s) {
-    if (!esperar(s)) {
+    while (s->na_fila > 0) {
+        esperar_a_mais_antiga(s);
+    }
+    if (s->erro != 0) {
         return false;
     }
     // O ultimo buffer vai direto, numa escrita so: um texto pequeno nunca

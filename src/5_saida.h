@@ -7,9 +7,10 @@
 //
 // Quem escreve pede espaco (reservar), escreve nele e diz ate onde escreveu
 // (confirmar); no fim, terminar_saida. Sao dois buffers: quando um enche,
-// ele vai para a saida pela escrita de fundo da plataforma enquanto o eco
-// enche o outro (num pipe, escrever custa quase tanto quanto ler e contar o
-// texto, e assim as duas coisas andam juntas). Em /dev/null escrever nao
+// ele vai para a fila da escrita de fundo da plataforma enquanto o eco enche
+// o outro (num pipe, escrever custa quase tanto quanto ler e contar o texto,
+// e assim as duas coisas andam juntas); o eco so espera a escrita de um
+// buffer quando volta a ele. Em /dev/null escrever nao
 // custa nada: ali o buffer cheio sai na hora, desta linha de execucao,
 // decidido uma vez em iniciar_saida. Uma saida de ate TAM_SAIDA bytes sai
 // inteira numa escrita so, no fim.
@@ -33,14 +34,20 @@ constexpr std::size_t CAPACIDADE_SAIDA = TAM_SAIDA + MAX_RESERVA;
 static_assert(MAX_RESERVA >= MAX_ECO && MAX_RESERVA < TAM_SAIDA / 8,
               "um eco cabe numa reserva, e a reserva e pequena perto do buffer");
 
+// Os dois buffers podem estar na escrita de fundo ao mesmo tempo: um sendo
+// escrito, o outro na fila, para que a escrita passe de um ao outro sem
+// esperar o eco.
+constexpr unsigned NUM_BUFFERS_SAIDA = 2;
+static_assert(MAX_ESCRITAS_NA_FILA >= NUM_BUFFERS_SAIDA);
+
 struct saida {
     int fd;
     int erro; // errno da escrita que falhou; 0 enquanto nada falhou
-    bool de_fundo;   // os buffers cheios vao para a escrita de fundo
-    bool escrevendo; // o outro buffer esta na escrita de fundo
+    bool de_fundo;     // os buffers cheios vao para a escrita de fundo
+    unsigned na_fila;  // buffers entregues a escrita de fundo e nao esperados
     std::size_t usados;
     char *dados; // o buffer que se enche agora, um dos dois
-    char buffers[2][CAPACIDADE_SAIDA];
+    char buffers[NUM_BUFFERS_SAIDA][CAPACIDADE_SAIDA];
 };
 
 // Como os buffers cheios saem: como vale para fd (escrita_de_fundo_vale),

@@ -118,6 +118,37 @@ TEST(passagem, eco_que_passa_por_varios_buffers_de_saida) {
     }
 }
 
+// A fila da escrita de fundo: as escritas saem na ordem; depois de uma que
+// falha, a que ja estava na fila nao escreve nada e da o mesmo erro; e, com
+// a fila vazia, a falha fica para tras.
+TEST(escrita_de_fundo, a_fila_para_na_primeira_falha) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(fcntl(p[0], F_SETFL, O_NONBLOCK), 0); // o que nao saiu nao prende o teste
+    const auto lidos = [&p] {
+        char buf[64];
+        const ssize_t n = read(p[0], buf, sizeof buf);
+        return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    };
+    comecar_escrita(p[1], "ab", 2);
+    comecar_escrita(p[1], "cd", 2);
+    EXPECT_EQ(esperar_escrita(), 0);
+    EXPECT_EQ(esperar_escrita(), 0);
+    EXPECT_EQ(lidos(), "abcd");
+
+    comecar_escrita(-1, "ab", 2); // descritor invalido: EBADF
+    comecar_escrita(p[1], "cd", 2);
+    EXPECT_EQ(esperar_escrita(), EBADF);
+    EXPECT_EQ(esperar_escrita(), EBADF);
+    EXPECT_EQ(esperar_escrita(), 0); // nenhuma na fila
+
+    comecar_escrita(p[1], "ef", 2);
+    EXPECT_EQ(esperar_escrita(), 0);
+    EXPECT_EQ(lidos(), "ef"); // o "cd" da fila que falhou nunca saiu
+    close(p[0]);
+    close(p[1]);
+}
+
 // Depois do primeiro bloco o recorde ja nao e zero, e cada recordista nova,
 // espalhada entre muitos brancos, tem de ser achada pelos grupos candidatos.
 TEST(passagem, recordistas_espalhadas) {

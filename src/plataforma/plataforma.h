@@ -34,16 +34,19 @@ void fechar(int fd);
 // sistema e CR LF, cada '\n' sai como CR LF. Devolve 0 ou o errno.
 int escrever_tudo(int fd, const char *p, std::size_t n);
 
-// Uma escrita de fundo por vez: comecar_escrita entrega p[0, n) a uma linha
-// de execucao que o escreve em fd como escrever_tudo, enquanto o programa
-// segue trabalhando; os bytes nao podem mudar ate esperar_escrita, que
-// devolve 0 ou o errno. Se a linha de execucao nao puder ser criada, a
-// escrita acontece ali mesmo, e nada mais muda. esperar_escrita sem escrita
-// comecada devolve 0.
+// Escritas de fundo, ate MAX_ESCRITAS_NA_FILA comecadas e nao esperadas:
+// comecar_escrita entrega p[0, n) a uma linha de execucao que o escreve em
+// fd como escrever_tudo, enquanto o programa segue trabalhando, na ordem em
+// que foram comecadas; os bytes nao podem mudar ate o esperar_escrita dela.
+// esperar_escrita espera a mais antiga e devolve 0 ou o errno; depois de uma
+// que falhou, as seguintes nao escrevem nada e devolvem o mesmo erro. Se a
+// linha de execucao nao puder ser criada, a escrita acontece ali mesmo, e
+// nada mais muda. esperar_escrita sem escrita comecada devolve 0.
+constexpr unsigned MAX_ESCRITAS_NA_FILA = 2;
 void comecar_escrita(int fd, const char *p, std::size_t n);
 int esperar_escrita();
 
-// Uma leitura de fundo por vez, como a escrita: comecar_leitura chama
+// Uma leitura de fundo por vez: comecar_leitura chama
 // ler(fd, p, n) noutra linha de execucao enquanto o programa trabalha, e
 // esperar_leitura devolve o que ela devolveu, com o errno dela em erro
 // quando falhou. Sem linha de execucao, a leitura acontece ali mesmo.

@@ -1,12 +1,15 @@
 // A camada do sistema sobre POSIX (Linux e afins).
 #include "plataforma/plataforma.h"
 
+#include <cassert>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "plataforma/fila.h"
 
 static_assert(SAIDA_PADRAO == STDOUT_FILENO);
 
@@ -92,31 +95,19 @@ void pedir_buffer_de_pipe(int fd, std::size_t tam) {
 
 namespace {
 
-// Uma linha de execucao de fundo faz um pedido por vez, passado a ela sob um
-// mutex, com uma condicao que as duas esperam dormindo: nenhuma gira
+// Uma linha de execucao de fundo faz os pedidos da sua fila, passados a ela
+// sob um mutex, com uma condicao que as duas esperam dormindo: nenhuma gira
 // esperando a outra, o que num processador so tomaria o tempo dela. Ha uma
 // para a escrita e outra para a leitura. Direto sobre pthreads, sem excecoes
 // nem std::thread: o programa nao precisa da libstdc++ em tempo de execucao,
 // e nao a carrega (uns 1,3 MiB residentes a menos, com a libm e a libgcc).
-enum : unsigned { LIVRE, PEDIDO, FEITO };
-
 struct linha_de_fundo {
     // Constantes da carga, sem destrutor: as linhas de execucao dormem nelas
     // ate o fim do processo, e destruir uma condicao em que alguem espera
     // prenderia a saida dele.
     pthread_mutex_t trava = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t mudou = PTHREAD_COND_INITIALIZER;
-    unsigned estado = LIVRE;
-    void (*fazer)(linha_de_fundo *) = nullptr;
-    // O pedido.
-    int fd = -1;
-    funcao_leitura ler = nullptr;
-    char *p = nullptr;            // onde a leitura poe os bytes
-    const char *origem = nullptr; // de onde a escrita os tira
-    std::size_t n = 0;
-    // A resposta.
-    ssize_t feitos = 0;
-    int erro = 0;
+    fila_de_fundo fila{};
     bool com_linha = false; // a linha de execucao ja existe
     bool sincrona = false;  // ela nao pode ser criada: faz-se na hora
 };
@@ -125,18 +116,18 @@ void *trabalhar(void *dado) {
     auto *t = static_cast<linha_de_fundo *>(dado);
     pthread_mutex_lock(&t->trava);
     for (;;) {
-        while (t->estado != PEDIDO) {
+        while (t->fila.feitos == t->fila.postos) {
             pthread_cond_wait(&t->mudou, &t->trava);
         }
         pthread_mutex_unlock(&t->trava);
-        t->fazer(t);
+        fazer_proximo(&t->fila);
         pthread_mutex_lock(&t->trava);
-        t->estado = FEITO;
+        ++t->fila.feitos;
         pthread_cond_broadcast(&t->mudou);
     }
 }
 
-// Entrega o pedido ja posto em t a linha de execucao dela.
+// Entrega o pedido ja posto na vaga da fila de t.
 void comecar(linha_de_fundo *t) {
     if (!t->com_linha && !t->sincrona) {
         pthread_t id{};
@@ -147,61 +138,55 @@ void comecar(linha_de_fundo *t) {
         }
     }
     if (t->sincrona) {
-        t->fazer(t);
-        t->estado = FEITO;
+        fazer_proximo(&t->fila);
+        ++t->fila.postos;
+        ++t->fila.feitos;
         return;
     }
     pthread_mutex_lock(&t->trava);
-    t->estado = PEDIDO;
+    ++t->fila.postos;
     pthread_mutex_unlock(&t->trava);
     pthread_cond_broadcast(&t->mudou);
 }
 
-// Espera o pedido comecado; false se nenhum havia.
-bool esperar(linha_de_fundo *t) {
+// Espera o pedido mais antigo e o devolve; nulo se nenhum havia.
+const pedido_de_fundo *esperar(linha_de_fundo *t) {
+    fila_de_fundo &f = t->fila;
+    if (f.esperados == f.postos) {
+        return nullptr;
+    }
     pthread_mutex_lock(&t->trava);
-    while (t->estado == PEDIDO) {
+    while (f.feitos == f.esperados) {
         pthread_cond_wait(&t->mudou, &t->trava);
     }
-    const bool feito = t->estado == FEITO;
-    t->estado = LIVRE;
+    const pedido_de_fundo *p = entregar_mais_antigo(&f);
     pthread_mutex_unlock(&t->trava);
-    return feito;
+    return p;
 }
 
-constinit linha_de_fundo de_escrita;
-constinit linha_de_fundo de_leitura;
-linha_de_fundo *const escrita = &de_escrita;
-linha_de_fundo *const leitura = &de_leitura;
+constinit linha_de_fundo escrita;
+constinit linha_de_fundo leitura;
 
 } // namespace
 
 void comecar_escrita(int fd, const char *p, std::size_t n) {
-    escrita->fazer = [](linha_de_fundo *t) { t->erro = escrever_tudo(t->fd, t->origem, t->n); };
-    escrita->fd = fd;
-    escrita->origem = p;
-    escrita->n = n;
-    comecar(escrita);
+    *vaga(&escrita.fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, 0, 0};
+    comecar(&escrita);
 }
 
 int esperar_escrita() {
-    return esperar(escrita) ? escrita->erro : 0;
+    const pedido_de_fundo *p = esperar(&escrita);
+    return p != nullptr ? p->erro : 0;
 }
 
 void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n) {
-    leitura->fazer = [](linha_de_fundo *t) {
-        t->feitos = t->ler(t->fd, t->p, t->n);
-        t->erro = t->feitos < 0 ? errno : 0;
-    };
-    leitura->ler = ler;
-    leitura->fd = fd;
-    leitura->p = p;
-    leitura->n = n;
-    comecar(leitura);
+    *vaga(&leitura.fila) = {ler_pedido, fd, ler, p, nullptr, n, 0, 0};
+    comecar(&leitura);
 }
 
 ssize_t esperar_leitura(int *erro) {
-    esperar(leitura);
-    *erro = leitura->erro;
-    return leitura->feitos;
+    const pedido_de_fundo *p = esperar(&leitura);
+    assert(p != nullptr);
+    *erro = p->erro;
+    return p->feitos;
 }

@@ -8,6 +8,7 @@
 // runtime C; assim nao depende de como cada runtime trata escritas parciais.
 #include "plataforma/plataforma.h"
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -16,6 +17,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include "plataforma/fila.h"
 
 int abrir_leitura(const char *nome) {
     const int fd = _open(nome, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
@@ -187,72 +190,68 @@ void pedir_buffer_de_pipe(int /*fd*/, std::size_t /*tam*/) {}
 
 namespace {
 
-// Uma linha de execucao de fundo faz um pedido por vez, entregue a ela por
-// um evento e devolvido por outro. Ha uma para a escrita e outra para a
-// leitura.
+// Uma linha de execucao de fundo faz os pedidos da sua fila, passados a ela
+// sob uma trava, com uma condicao que as duas esperam dormindo. Ha uma para
+// a escrita e outra para a leitura.
 struct linha_de_fundo {
-    HANDLE pedido = nullptr; // sinalizado: ha um pedido
-    HANDLE feito = nullptr;  // sinalizado: o pedido foi feito
-    void (*fazer)(linha_de_fundo *) = nullptr;
-    // O pedido.
-    int fd = -1;
-    funcao_leitura ler = nullptr;
-    char *p = nullptr;            // onde a leitura poe os bytes
-    const char *origem = nullptr; // de onde a escrita os tira
-    std::size_t n = 0;
-    // A resposta.
-    ssize_t feitos = 0;
-    int erro = 0;
-    bool pendente = false;
-    bool sincrona = false; // a linha de execucao nao pode ser criada
+    // Constantes da carga, como as da fila: nada a criar nem a destruir.
+    SRWLOCK trava = SRWLOCK_INIT;
+    CONDITION_VARIABLE mudou = CONDITION_VARIABLE_INIT;
+    fila_de_fundo fila{};
+    bool com_linha = false; // a linha de execucao ja existe
+    bool sincrona = false;  // ela nao pode ser criada: faz-se na hora
 };
 
 DWORD WINAPI trabalhar(LPVOID dado) {
     auto *t = static_cast<linha_de_fundo *>(dado);
+    AcquireSRWLockExclusive(&t->trava);
     for (;;) {
-        WaitForSingleObject(t->pedido, INFINITE);
-        t->fazer(t);
-        SetEvent(t->feito);
+        while (t->fila.feitos == t->fila.postos) {
+            SleepConditionVariableSRW(&t->mudou, &t->trava, INFINITE, 0);
+        }
+        ReleaseSRWLockExclusive(&t->trava);
+        fazer_proximo(&t->fila);
+        AcquireSRWLockExclusive(&t->trava);
+        ++t->fila.feitos;
+        WakeAllConditionVariable(&t->mudou);
     }
 }
 
-bool criar_linha(linha_de_fundo *t) {
-    t->pedido = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    t->feito = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (t->pedido == nullptr || t->feito == nullptr) {
-        return false;
-    }
-    const HANDLE linha = CreateThread(nullptr, 0, trabalhar, t, 0, nullptr);
-    if (linha == nullptr) {
-        return false;
-    }
-    CloseHandle(linha); // ela vive ate o fim do processo
-    return true;
-}
-
-// Entrega o pedido ja posto em t a linha de execucao dela.
+// Entrega o pedido ja posto na vaga da fila de t.
 void comecar(linha_de_fundo *t) {
-    t->pendente = true;
-    if (t->feito == nullptr && !t->sincrona) {
-        t->sincrona = !criar_linha(t);
+    if (!t->com_linha && !t->sincrona) {
+        const HANDLE linha = CreateThread(nullptr, 0, trabalhar, t, 0, nullptr);
+        t->com_linha = linha != nullptr;
+        t->sincrona = !t->com_linha;
+        if (t->com_linha) {
+            CloseHandle(linha); // ela vive ate o fim do processo
+        }
     }
     if (t->sincrona) {
-        t->fazer(t);
+        fazer_proximo(&t->fila);
+        ++t->fila.postos;
+        ++t->fila.feitos;
         return;
     }
-    SetEvent(t->pedido);
+    AcquireSRWLockExclusive(&t->trava);
+    ++t->fila.postos;
+    ReleaseSRWLockExclusive(&t->trava);
+    WakeAllConditionVariable(&t->mudou);
 }
 
-// Espera o pedido comecado; false se nenhum havia.
-bool esperar(linha_de_fundo *t) {
-    if (!t->pendente) {
-        return false;
+// Espera o pedido mais antigo e o devolve; nulo se nenhum havia.
+const pedido_de_fundo *esperar(linha_de_fundo *t) {
+    fila_de_fundo &f = t->fila;
+    if (f.esperados == f.postos) {
+        return nullptr;
     }
-    t->pendente = false;
-    if (!t->sincrona) {
-        WaitForSingleObject(t->feito, INFINITE);
+    AcquireSRWLockExclusive(&t->trava);
+    while (f.feitos == f.esperados) {
+        SleepConditionVariableSRW(&t->mudou, &t->trava, INFINITE, 0);
     }
-    return true;
+    const pedido_de_fundo *p = entregar_mais_antigo(&f);
+    ReleaseSRWLockExclusive(&t->trava);
+    return p;
 }
 
 linha_de_fundo escrita;
@@ -261,31 +260,23 @@ linha_de_fundo leitura;
 } // namespace
 
 void comecar_escrita(int fd, const char *p, std::size_t n) {
-    escrita.fazer = [](linha_de_fundo *t) { t->erro = escrever_tudo(t->fd, t->origem, t->n); };
-    escrita.fd = fd;
-    escrita.origem = p;
-    escrita.n = n;
+    *vaga(&escrita.fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, 0, 0};
     comecar(&escrita);
 }
 
 int esperar_escrita() {
-    return esperar(&escrita) ? escrita.erro : 0;
+    const pedido_de_fundo *p = esperar(&escrita);
+    return p != nullptr ? p->erro : 0;
 }
 
 void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n) {
-    leitura.fazer = [](linha_de_fundo *t) {
-        t->feitos = t->ler(t->fd, t->p, t->n);
-        t->erro = t->feitos < 0 ? errno : 0;
-    };
-    leitura.ler = ler;
-    leitura.fd = fd;
-    leitura.p = p;
-    leitura.n = n;
+    *vaga(&leitura.fila) = {ler_pedido, fd, ler, p, nullptr, n, 0, 0};
     comecar(&leitura);
 }
 
 ssize_t esperar_leitura(int *erro) {
-    esperar(&leitura);
-    *erro = leitura.erro;
-    return leitura.feitos;
+    const pedido_de_fundo *p = esperar(&leitura);
+    assert(p != nullptr);
+    *erro = p->erro;
+    return p->feitos;
 }
