@@ -15,8 +15,10 @@ constexpr std::size_t MAX_PEDACO = TAM_LINHA - 1;
 constexpr std::size_t MAX_PALAVRA = MAX_PEDACO;
 constexpr std::size_t TAM_PALAVRA = MAX_PALAVRA + 1;
 
-// Quanto o leitor pede ao sistema de cada vez.
-constexpr std::size_t TAM_BLOCO = std::size_t{192} * 1024;
+// Quanto o leitor pede ao sistema de cada vez. Cada bloco e uma troca com a
+// leitura de fundo, que acorda outra linha de execucao: blocos maiores, menos
+// trocas. Com dois deles e as marcas, o pico fica em uns 3 MiB.
+constexpr std::size_t TAM_BLOCO = std::size_t{384} * 1024;
 
 // O bloco lido e varrido e cortado em trechos deste tamanho: as linhas de
 // um trecho sao cortadas logo depois de ele ser varrido, enquanto seus bytes

@@ -11,7 +11,7 @@ Duas partes:
   difere;
 - comparacao em massa: algumas centenas de entradas geradas (bytes
   quaisquer, CR LF, NUL, byte 26, linhas de 299 e 300 bytes, arquivos em
-  volta dos blocos de leitura de 192 KiB) com a saida num pipe; o Windows
+  volta dos blocos de leitura de 384 KiB) com a saida num pipe; o Windows
   tem de dar a saida do Linux com LF -> CR LF, e nada mais diferente.
 
 Uso: conferir_windows.py LINUX WINDOWS_EXE WINE TRABALHO [--entradas N]
@@ -28,7 +28,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 RAIZ = Path(__file__).resolve().parent.parent
-BLOCO = 192 * 1024  # bloco de leitura do programa
+BLOCO = 384 * 1024  # bloco de leitura do programa
 
 
 @dataclass
