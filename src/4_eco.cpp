@@ -93,6 +93,18 @@ template <bool examinar>
     return ecoar_comuns<256, examinar>(l, dados, m, s, est);
 }
 
+// Algum grupo de [ini, fim) e candidato? Os pedacos que o trecho ainda
+// entrega estao todos ali: um candidato de antes ja foi examinado (no
+// primeiro bloco, com o recorde ainda zero, todo grupo com palavra e
+// candidato, e sem isto o bloco inteiro iria pelo laco que examina).
+bool ha_candidata(const marcas_bloco *m, std::size_t ini, std::size_t fim) {
+    std::uint8_t alguma = 0;
+    for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
+        alguma |= m->candidata[k];
+    }
+    return alguma != 0;
+}
+
 // Quantos bytes copiar sempre no eco das linhas do trecho [ini, fim), o
 // ultimo varrido: uma vez e meia o tamanho medio delas, para que quase todas
 // caibam.
@@ -105,7 +117,7 @@ std::size_t largura_tipica(const marcas_bloco *m, std::size_t ini, std::size_t f
 bool ecoar_trecho(linhas *estado, const bloco_lido *b, const marcas_bloco *m, std::size_t ini,
                   std::size_t fim, saida *s, estatistica *est) {
     linhas l = *estado;
-    const bool candidatas = m->com_candidata;
+    const bool candidatas = m->com_candidata && ha_candidata(m, l.c.ini, fim);
     const std::size_t largura = largura_tipica(m, ini, fim);
     bool ok = true;
     for (;;) {
