@@ -4,10 +4,11 @@
 #include <cstring>
 
 void iniciar_saida(saida *s, int fd, jeito_de_escrever j) {
-    // Um pipe que guarda um buffer inteiro: a escrita de fundo entrega o
-    // buffer de uma vez, e o eco ja enche o outro enquanto quem le o pipe
-    // trabalha. Maior que isso so atrasava, menor fazia cada escrita esperar
-    // pelo leitor no meio do buffer.
+    // Um pipe que guarda um buffer (TAM_SAIDA, e cada escrita leva pouco
+    // mais): a escrita de fundo entrega o buffer quase de uma vez, e o eco ja
+    // enche o outro enquanto quem le o pipe trabalha. Maior que isso so
+    // atrasava, menor fazia cada escrita esperar pelo leitor no meio do
+    // buffer.
     pedir_buffer_de_pipe(fd, TAM_SAIDA);
     s->fd = fd;
     s->erro = 0;
@@ -30,10 +31,18 @@ bool guardar_erro(saida *s, int erro) {
     return s->erro == 0;
 }
 
-// Espera a escrita de fundo mais antiga e guarda o erro dela.
+// Espera a escrita de fundo mais antiga e guarda o erro dela. Depois de uma
+// que falhou, espera tambem as da fila, que nao escrevem nada: a fila da
+// plataforma fica vazia, mesmo que terminar_saida nunca seja chamada.
 bool esperar_a_mais_antiga(saida *s) {
     --s->na_fila;
-    return guardar_erro(s, esperar_escrita());
+    if (guardar_erro(s, esperar_escrita())) {
+        return true;
+    }
+    for (; s->na_fila > 0; --s->na_fila) {
+        esperar_escrita();
+    }
+    return false;
 }
 
 } // namespace

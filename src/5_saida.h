@@ -10,10 +10,10 @@
 // ele vai para a fila da escrita de fundo da plataforma enquanto o eco enche
 // o outro (num pipe, escrever custa quase tanto quanto ler e contar o texto,
 // e assim as duas coisas andam juntas); o eco so espera a escrita de um
-// buffer quando volta a ele. Em /dev/null escrever nao
-// custa nada: ali o buffer cheio sai na hora, desta linha de execucao,
-// decidido uma vez em iniciar_saida. Uma saida de ate TAM_SAIDA bytes sai
-// inteira numa escrita so, no fim.
+// buffer quando volta a ele. Em /dev/null escrever nao custa nada: ali o
+// buffer cheio sai na hora, desta linha de execucao, decidido uma vez em
+// iniciar_saida. Uma saida de ate TAM_SAIDA bytes sai inteira numa escrita
+// so, no fim.
 #pragma once
 
 #include <cassert>
@@ -27,8 +27,9 @@
 constexpr std::size_t TAM_SAIDA = std::size_t{256} * 1024;
 
 // O maior espaco que se reserva de uma vez: o eco das linhas de um grupo.
-// Cada buffer tem esse tanto a mais, para que reservar so descarregue um
-// buffer que ja passou de TAM_SAIDA.
+// Cada buffer tem esse tanto a mais, e reservar so descarrega um buffer que
+// ja passou de TAM_SAIDA: cada escrita leva de TAM_SAIDA a TAM_SAIDA mais
+// uma reserva.
 constexpr std::size_t MAX_RESERVA = MAX_ECO_GRUPO;
 constexpr std::size_t CAPACIDADE_SAIDA = TAM_SAIDA + MAX_RESERVA;
 static_assert(MAX_RESERVA >= MAX_ECO && MAX_RESERVA < TAM_SAIDA / 8,
@@ -68,9 +69,10 @@ bool descarregar_saida(saida *s);
 
 // Um espaco de pelo menos n bytes (n <= MAX_RESERVA), ou p nulo se, para
 // abrir espaco, foi preciso descarregar e a escrita falhou.
-inline espaco_saida reservar(saida *s, std::size_t n) {
+inline espaco_saida reservar(saida *s, [[maybe_unused]] std::size_t n) {
     assert(n <= MAX_RESERVA);
-    if (CAPACIDADE_SAIDA - s->usados < n && !descarregar_saida(s)) {
+    // Ate TAM_SAIDA usados, a reserva a mais do buffer ainda cabe.
+    if (s->usados > TAM_SAIDA && !descarregar_saida(s)) {
         return {nullptr, nullptr};
     }
     return {s->dados + s->usados, s->dados + CAPACIDADE_SAIDA};

@@ -311,18 +311,57 @@ TEST_F(programa, media_exata_alem_de_2_24) {
     EXPECT_EQ(r.saida.substr(eco.size() * linhas), rel);
 }
 
+// O programa com o limite de tamanho de arquivo do processo, em KiB, e o
+// SIGXFSZ ignorado: uma escrita alem dele falha com EFBIG.
+std::string com_limite_de_arquivo(std::size_t kib) {
+    return "bash -c " + entre_aspas("trap '' XFSZ; ulimit -f " + std::to_string(kib) +
+                                    " && exec " + comando(PROGRAMA));
+}
+
 // Um erro de escrita para o programa na hora, mesmo que o texto nunca acabe:
-// um texto.txt que e um FIFO, alimentado sem fim, e a saida cheia.
+// um texto.txt que e um FIFO, alimentado sem fim, e a saida cheia, escrita
+// na hora (/dev/full) ou pela escrita de fundo (um arquivo com limite).
 TEST_F(programa, erro_de_escrita_para_sem_ler_o_resto) {
+    const struct {
+        std::string destino;
+        std::string programa;
+        const char *erro;
+    } casos[] = {
+        {"> /dev/full", comando(PROGRAMA), "No space left on device"},
+        {"", com_limite_de_arquivo(600), "File too large"},
+    };
     const fs::path fifo = dir / "texto.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // O yes acaba pelo SIGPIPE quando o programa fecha o FIFO.
-    const std::string alimentar =
-        "cd " + entre_aspas(dir) + " && (yes 'linha de um texto sem fim' > texto.txt &)";
-    ASSERT_EQ(std::system(alimentar.c_str()), 0);
-    const resultado r = rodar(dir, "> /dev/full");
-    EXPECT_EQ(r.erros, "estatistica: erro ao escrever na saida padrao: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.erro);
+        // O yes acaba pelo SIGPIPE quando o programa fecha o FIFO.
+        const std::string alimentar =
+            "cd " + entre_aspas(dir) + " && (yes 'linha de um texto sem fim' > texto.txt &)";
+        ASSERT_EQ(std::system(alimentar.c_str()), 0);
+        const resultado r = rodar(dir, c.destino, c.programa);
+        EXPECT_EQ(r.erros, std::string("estatistica: erro ao escrever na saida padrao: ") + c.erro + "\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+// Uma escrita que falha no meio de um arquivo comum (o limite de tamanho de
+// arquivo do processo, com o SIGXFSZ ignorado): no primeiro buffer, no
+// segundo e no terceiro, com os outros na escrita de fundo, e perto do fim.
+// Uma mensagem so, status 1, e o arquivo e exatamente o comeco da saida
+// certa: nada sai depois do que faltou.
+TEST_F(programa, erro_de_escrita_no_meio_de_um_arquivo) {
+    escrever_texto(linhas_numeradas(200000));
+    const resultado certo = rodar(dir);
+    ASSERT_EQ(certo.status, 0);
+    const std::size_t kib = certo.saida.size() / 1024;
+    ASSERT_GT(kib, 1000U);
+    for (const std::size_t limite : {std::size_t{100}, std::size_t{300}, std::size_t{600}, kib - 4}) {
+        SCOPED_TRACE(limite);
+        const resultado r = rodar(dir, "", com_limite_de_arquivo(limite));
+        EXPECT_EQ(r.erros, "estatistica: erro ao escrever na saida padrao: File too large\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(iguais(r.saida, certo.saida.substr(0, limite * 1024)));
+    }
 }
 
 TEST_F(programa, erro_de_leitura_no_meio) {

@@ -58,8 +58,8 @@ inline const pedido_de_fundo *entregar_mais_antigo(fila_de_fundo *f) {
     return p;
 }
 
-// Depois de uma escrita que falhou, as que ja estavam na fila nao sao
-// feitas: recebem o mesmo erro, e nada sai depois do que faltou.
+// Depois de uma escrita que falhou, as seguintes, ate a fila esvaziar, nao
+// sao feitas: recebem o mesmo erro, e nada sai depois do que faltou.
 inline void escrever_pedido(fila_de_fundo *f, pedido_de_fundo *p) {
     p->erro = f->falhou != 0 ? f->falhou : escrever_tudo(p->fd, p->origem, p->n);
     f->falhou = p->erro;

@@ -39,7 +39,8 @@ int escrever_tudo(int fd, const char *p, std::size_t n);
 // fd como escrever_tudo, enquanto o programa segue trabalhando, na ordem em
 // que foram comecadas; os bytes nao podem mudar ate o esperar_escrita dela.
 // esperar_escrita espera a mais antiga e devolve 0 ou o errno; depois de uma
-// que falhou, as seguintes nao escrevem nada e devolvem o mesmo erro. Se a
+// que falhou, as comecadas antes de a fila esvaziar nao escrevem nada e
+// devolvem o mesmo erro, e com a fila vazia a falha fica para tras. Se a
 // linha de execucao nao puder ser criada, a escrita acontece ali mesmo, e
 // nada mais muda. esperar_escrita sem escrita comecada devolve 0.
 constexpr unsigned MAX_ESCRITAS_NA_FILA = 2;

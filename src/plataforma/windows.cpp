@@ -83,7 +83,9 @@ static int escrever_handle(HANDLE h, const char *p, std::size_t n) {
 }
 
 // A saida passa por aqui aos trechos, cada '\n' ja como CR LF; no pior caso,
-// so de '\n', o trecho dobra.
+// so de '\n', o trecho dobra. Um buffer so basta: nunca ha duas escritas ao
+// mesmo tempo (a linha de fundo faz uma por vez, e a saida espera a fila
+// esvaziar antes de escrever ela mesma).
 constexpr std::size_t TAM_TRADUCAO = std::size_t{64} * 1024;
 static char traduzido[2 * TAM_TRADUCAO];
 
@@ -194,7 +196,8 @@ namespace {
 // sob uma trava, com uma condicao que as duas esperam dormindo. Ha uma para
 // a escrita e outra para a leitura.
 struct linha_de_fundo {
-    // Constantes da carga, como as da fila: nada a criar nem a destruir.
+    // Inicializadas na carga, sem nada a criar nem a destruir: as linhas de
+    // execucao dormem nelas ate o fim do processo.
     SRWLOCK trava = SRWLOCK_INIT;
     CONDITION_VARIABLE mudou = CONDITION_VARIABLE_INIT;
     fila_de_fundo fila{};
@@ -254,8 +257,8 @@ const pedido_de_fundo *esperar(linha_de_fundo *t) {
     return p;
 }
 
-linha_de_fundo escrita;
-linha_de_fundo leitura;
+constinit linha_de_fundo escrita;
+constinit linha_de_fundo leitura;
 
 } // namespace
 
