@@ -1,9 +1,12 @@
-// A fila de uma linha de execucao de fundo, sem a sincronizacao, que e de
-// cada sistema: quem chama poe pedidos na vaga e conta postos; a linha os faz
+// A fila de uma linha de execucao de fundo e o jeito de usa-la, iguais em
+// todo sistema: quem chama poe pedidos na vaga e conta postos; a linha os faz
 // em ordem e conta feitos; quem chama espera cada um, na mesma ordem, e conta
 // esperados. Com um pedido ja na fila enquanto outro e feito, a linha passa
 // de um ao outro sem esperar que quem chama acorde: num pipe, a escrita nao
-// para entre dois buffers.
+// para entre dois buffers. Cada sistema so da a sua linha_de_fundo (uma
+// trava, uma condicao, a fila, com_linha e sincrona) e, para ela, travar,
+// destravar, dormir (solta a trava ate acordar_todos), acordar_todos e
+// criar_linha (roda trabalhar_na_fila numa linha nova; false se nao pode).
 #pragma once
 
 #include <cassert>
@@ -68,4 +71,82 @@ inline void escrever_pedido(fila_de_fundo *f, pedido_de_fundo *p) {
 inline void ler_pedido(fila_de_fundo * /*f*/, pedido_de_fundo *p) {
     p->feitos = p->ler(p->fd, p->p, p->n);
     p->erro = p->feitos < 0 ? errno : 0;
+}
+
+// O corpo da linha de execucao: dorme ate haver pedido, faz, conta, acorda
+// quem espera.
+template <typename linha> [[noreturn]] void trabalhar_na_fila(linha *t) {
+    travar(t);
+    for (;;) {
+        while (t->fila.feitos == t->fila.postos) {
+            dormir(t);
+        }
+        destravar(t);
+        fazer_proximo(&t->fila);
+        travar(t);
+        ++t->fila.feitos;
+        acordar_todos(t);
+    }
+}
+
+// Entrega o pedido ja posto na vaga da fila de t; sem linha de execucao, o
+// faz ali mesmo.
+template <typename linha> void comecar_pedido(linha *t) {
+    if (!t->com_linha && !t->sincrona) {
+        t->com_linha = criar_linha(t);
+        t->sincrona = !t->com_linha;
+    }
+    if (t->sincrona) {
+        fazer_proximo(&t->fila);
+        ++t->fila.postos;
+        ++t->fila.feitos;
+        return;
+    }
+    travar(t);
+    ++t->fila.postos;
+    destravar(t);
+    acordar_todos(t);
+}
+
+// Espera o pedido mais antigo e o devolve; nulo se nenhum havia.
+template <typename linha> const pedido_de_fundo *esperar_pedido(linha *t) {
+    fila_de_fundo &f = t->fila;
+    if (f.esperados == f.postos) {
+        return nullptr;
+    }
+    travar(t);
+    while (f.feitos == f.esperados) {
+        dormir(t);
+    }
+    const pedido_de_fundo *p = entregar_mais_antigo(&f);
+    destravar(t);
+    return p;
+}
+
+// A escrita e a leitura de fundo de plataforma.h, sobre as duas linhas do
+// sistema.
+template <typename linha> void pedir_escrita(linha *t, int fd, const char *p, std::size_t n) {
+    *vaga(&t->fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, 0, 0};
+    comecar_pedido(t);
+}
+
+template <typename linha> int erro_da_escrita(linha *t) {
+    const pedido_de_fundo *p = esperar_pedido(t);
+    return p != nullptr ? p->erro : 0;
+}
+
+// p nao e const: a leitura escreve nele, pela linha de fundo.
+template <typename linha>
+void pedir_leitura(linha *t, funcao_leitura ler, int fd,
+                   char *p, // NOLINT(readability-non-const-parameter)
+                   std::size_t n) {
+    *vaga(&t->fila) = {ler_pedido, fd, ler, p, nullptr, n, 0, 0};
+    comecar_pedido(t);
+}
+
+template <typename linha> ssize_t resultado_da_leitura(linha *t, int *erro) {
+    const pedido_de_fundo *p = esperar_pedido(t);
+    assert(p != nullptr);
+    *erro = p->erro;
+    return p->feitos;
 }

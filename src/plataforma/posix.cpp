@@ -1,7 +1,6 @@
 // A camada do sistema sobre POSIX (Linux e afins).
 #include "plataforma/plataforma.h"
 
-#include <cassert>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -95,73 +94,52 @@ void pedir_buffer_de_pipe(int fd, std::size_t tam) {
 
 namespace {
 
-// Uma linha de execucao de fundo faz os pedidos da sua fila, passados a ela
-// sob um mutex, com uma condicao que as duas esperam dormindo: nenhuma gira
-// esperando a outra, o que num processador so tomaria o tempo dela. Ha uma
-// para a escrita e outra para a leitura. Direto sobre pthreads, sem excecoes
-// nem std::thread: o programa nao precisa da libstdc++ em tempo de execucao,
-// e nao a carrega (uns 1,3 MiB residentes a menos, com a libm e a libgcc).
+// Uma linha de execucao de fundo faz os pedidos da sua fila (fila.h),
+// passados a ela sob um mutex, com uma condicao que as duas esperam
+// dormindo: nenhuma gira esperando a outra, o que num processador so tomaria
+// o tempo dela. Ha uma para a escrita e outra para a leitura. Direto sobre
+// pthreads, sem excecoes nem std::thread: o programa nao precisa da
+// libstdc++ em tempo de execucao, e nao a carrega (uns 1,3 MiB residentes a
+// menos, com a libm e a libgcc).
 struct linha_de_fundo {
     // Constantes da carga, sem destrutor: as linhas de execucao dormem nelas
     // ate o fim do processo, e destruir uma condicao em que alguem espera
     // prenderia a saida dele.
     pthread_mutex_t trava = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t mudou = PTHREAD_COND_INITIALIZER;
+    // cppcheck-suppress unusedStructMember ; usada pelos modelos de fila.h
     fila_de_fundo fila{};
     bool com_linha = false; // a linha de execucao ja existe
     bool sincrona = false;  // ela nao pode ser criada: faz-se na hora
 };
 
-void *trabalhar(void *dado) {
-    auto *t = static_cast<linha_de_fundo *>(dado);
+void travar(linha_de_fundo *t) {
     pthread_mutex_lock(&t->trava);
-    for (;;) {
-        while (t->fila.feitos == t->fila.postos) {
-            pthread_cond_wait(&t->mudou, &t->trava);
-        }
-        pthread_mutex_unlock(&t->trava);
-        fazer_proximo(&t->fila);
-        pthread_mutex_lock(&t->trava);
-        ++t->fila.feitos;
-        pthread_cond_broadcast(&t->mudou);
-    }
 }
 
-// Entrega o pedido ja posto na vaga da fila de t.
-void comecar(linha_de_fundo *t) {
-    if (!t->com_linha && !t->sincrona) {
-        pthread_t id{};
-        t->com_linha = pthread_create(&id, nullptr, trabalhar, t) == 0;
-        t->sincrona = !t->com_linha;
-        if (t->com_linha) {
-            pthread_detach(id);
-        }
-    }
-    if (t->sincrona) {
-        fazer_proximo(&t->fila);
-        ++t->fila.postos;
-        ++t->fila.feitos;
-        return;
-    }
-    pthread_mutex_lock(&t->trava);
-    ++t->fila.postos;
+void destravar(linha_de_fundo *t) {
     pthread_mutex_unlock(&t->trava);
+}
+
+void dormir(linha_de_fundo *t) {
+    pthread_cond_wait(&t->mudou, &t->trava);
+}
+
+void acordar_todos(linha_de_fundo *t) {
     pthread_cond_broadcast(&t->mudou);
 }
 
-// Espera o pedido mais antigo e o devolve; nulo se nenhum havia.
-const pedido_de_fundo *esperar(linha_de_fundo *t) {
-    fila_de_fundo &f = t->fila;
-    if (f.esperados == f.postos) {
-        return nullptr;
+void *corpo(void *dado) {
+    trabalhar_na_fila(static_cast<linha_de_fundo *>(dado));
+}
+
+bool criar_linha(linha_de_fundo *t) {
+    pthread_t id{};
+    if (pthread_create(&id, nullptr, corpo, t) != 0) {
+        return false;
     }
-    pthread_mutex_lock(&t->trava);
-    while (f.feitos == f.esperados) {
-        pthread_cond_wait(&t->mudou, &t->trava);
-    }
-    const pedido_de_fundo *p = entregar_mais_antigo(&f);
-    pthread_mutex_unlock(&t->trava);
-    return p;
+    pthread_detach(id); // ela vive ate o fim do processo
+    return true;
 }
 
 constinit linha_de_fundo escrita;
@@ -170,23 +148,17 @@ constinit linha_de_fundo leitura;
 } // namespace
 
 void comecar_escrita(int fd, const char *p, std::size_t n) {
-    *vaga(&escrita.fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, 0, 0};
-    comecar(&escrita);
+    pedir_escrita(&escrita, fd, p, n);
 }
 
 int esperar_escrita() {
-    const pedido_de_fundo *p = esperar(&escrita);
-    return p != nullptr ? p->erro : 0;
+    return erro_da_escrita(&escrita);
 }
 
 void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n) {
-    *vaga(&leitura.fila) = {ler_pedido, fd, ler, p, nullptr, n, 0, 0};
-    comecar(&leitura);
+    pedir_leitura(&leitura, ler, fd, p, n);
 }
 
 ssize_t esperar_leitura(int *erro) {
-    const pedido_de_fundo *p = esperar(&leitura);
-    assert(p != nullptr);
-    *erro = p->erro;
-    return p->feitos;
+    return resultado_da_leitura(&leitura, erro);
 }

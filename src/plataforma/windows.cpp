@@ -8,7 +8,6 @@
 // runtime C; assim nao depende de como cada runtime trata escritas parciais.
 #include "plataforma/plataforma.h"
 
-#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -192,69 +191,47 @@ void pedir_buffer_de_pipe(int /*fd*/, std::size_t /*tam*/) {}
 
 namespace {
 
-// Uma linha de execucao de fundo faz os pedidos da sua fila, passados a ela
-// sob uma trava, com uma condicao que as duas esperam dormindo. Ha uma para
-// a escrita e outra para a leitura.
+// Uma linha de execucao de fundo faz os pedidos da sua fila (fila.h),
+// passados a ela sob uma trava, com uma condicao que as duas esperam
+// dormindo. Ha uma para a escrita e outra para a leitura.
 struct linha_de_fundo {
     // Inicializadas na carga, sem nada a criar nem a destruir: as linhas de
     // execucao dormem nelas ate o fim do processo.
     SRWLOCK trava = SRWLOCK_INIT;
     CONDITION_VARIABLE mudou = CONDITION_VARIABLE_INIT;
+    // cppcheck-suppress unusedStructMember ; usada pelos modelos de fila.h
     fila_de_fundo fila{};
     bool com_linha = false; // a linha de execucao ja existe
     bool sincrona = false;  // ela nao pode ser criada: faz-se na hora
 };
 
-DWORD WINAPI trabalhar(LPVOID dado) {
-    auto *t = static_cast<linha_de_fundo *>(dado);
+void travar(linha_de_fundo *t) {
     AcquireSRWLockExclusive(&t->trava);
-    for (;;) {
-        while (t->fila.feitos == t->fila.postos) {
-            SleepConditionVariableSRW(&t->mudou, &t->trava, INFINITE, 0);
-        }
-        ReleaseSRWLockExclusive(&t->trava);
-        fazer_proximo(&t->fila);
-        AcquireSRWLockExclusive(&t->trava);
-        ++t->fila.feitos;
-        WakeAllConditionVariable(&t->mudou);
-    }
 }
 
-// Entrega o pedido ja posto na vaga da fila de t.
-void comecar(linha_de_fundo *t) {
-    if (!t->com_linha && !t->sincrona) {
-        const HANDLE linha = CreateThread(nullptr, 0, trabalhar, t, 0, nullptr);
-        t->com_linha = linha != nullptr;
-        t->sincrona = !t->com_linha;
-        if (t->com_linha) {
-            CloseHandle(linha); // ela vive ate o fim do processo
-        }
-    }
-    if (t->sincrona) {
-        fazer_proximo(&t->fila);
-        ++t->fila.postos;
-        ++t->fila.feitos;
-        return;
-    }
-    AcquireSRWLockExclusive(&t->trava);
-    ++t->fila.postos;
+void destravar(linha_de_fundo *t) {
     ReleaseSRWLockExclusive(&t->trava);
+}
+
+void dormir(linha_de_fundo *t) {
+    SleepConditionVariableSRW(&t->mudou, &t->trava, INFINITE, 0);
+}
+
+void acordar_todos(linha_de_fundo *t) {
     WakeAllConditionVariable(&t->mudou);
 }
 
-// Espera o pedido mais antigo e o devolve; nulo se nenhum havia.
-const pedido_de_fundo *esperar(linha_de_fundo *t) {
-    fila_de_fundo &f = t->fila;
-    if (f.esperados == f.postos) {
-        return nullptr;
+DWORD WINAPI corpo(LPVOID dado) {
+    trabalhar_na_fila(static_cast<linha_de_fundo *>(dado));
+}
+
+bool criar_linha(linha_de_fundo *t) {
+    const HANDLE linha = CreateThread(nullptr, 0, corpo, t, 0, nullptr);
+    if (linha == nullptr) {
+        return false;
     }
-    AcquireSRWLockExclusive(&t->trava);
-    while (f.feitos == f.esperados) {
-        SleepConditionVariableSRW(&t->mudou, &t->trava, INFINITE, 0);
-    }
-    const pedido_de_fundo *p = entregar_mais_antigo(&f);
-    ReleaseSRWLockExclusive(&t->trava);
-    return p;
+    CloseHandle(linha); // ela vive ate o fim do processo
+    return true;
 }
 
 constinit linha_de_fundo escrita;
@@ -263,23 +240,17 @@ constinit linha_de_fundo leitura;
 } // namespace
 
 void comecar_escrita(int fd, const char *p, std::size_t n) {
-    *vaga(&escrita.fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, 0, 0};
-    comecar(&escrita);
+    pedir_escrita(&escrita, fd, p, n);
 }
 
 int esperar_escrita() {
-    const pedido_de_fundo *p = esperar(&escrita);
-    return p != nullptr ? p->erro : 0;
+    return erro_da_escrita(&escrita);
 }
 
 void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n) {
-    *vaga(&leitura.fila) = {ler_pedido, fd, ler, p, nullptr, n, 0, 0};
-    comecar(&leitura);
+    pedir_leitura(&leitura, ler, fd, p, n);
 }
 
 ssize_t esperar_leitura(int *erro) {
-    const pedido_de_fundo *p = esperar(&leitura);
-    assert(p != nullptr);
-    *erro = p->erro;
-    return p->feitos;
+    return resultado_da_leitura(&leitura, erro);
 }
