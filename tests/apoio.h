@@ -247,8 +247,11 @@ resultado_passagem capturar(F passar, destino d = destino::arquivo) {
         r.eco = lido;
         return r;
     }
-    FILE *tmp = std::tmpfile();
-    if (tmp == nullptr) {
+    // Um arquivo temporario so, reescrito do comeco a cada captura: criar um
+    // por captura, ou esvazia-lo, custa mais que a passagem de um texto
+    // pequeno. O que vale e o que a passagem escreveu, ate onde ela parou.
+    static FILE *const tmp = std::tmpfile();
+    if (tmp == nullptr || lseek(fileno(tmp), 0, SEEK_SET) != 0) {
         return {-1, "tmpfile falhou"};
     }
     iniciar_saida(&s, fileno(tmp),
@@ -258,13 +261,12 @@ resultado_passagem capturar(F passar, destino d = destino::arquivo) {
     if (r.status == 0 && !terminar_saida(&s)) {
         r.status = 1;
     }
-    std::rewind(tmp);
-    char buf[65536];
-    std::size_t lidos = 0;
-    while ((lidos = std::fread(buf, 1, sizeof buf, tmp)) > 0) {
-        r.eco.append(buf, lidos);
+    const off_t escritos = lseek(fileno(tmp), 0, SEEK_CUR);
+    r.eco.resize(escritos > 0 ? static_cast<std::size_t>(escritos) : 0);
+    if (!r.eco.empty() &&
+        pread(fileno(tmp), r.eco.data(), r.eco.size(), 0) != static_cast<ssize_t>(r.eco.size())) {
+        return {-1, "pread falhou"};
     }
-    std::fclose(tmp);
     return r;
 }
 
