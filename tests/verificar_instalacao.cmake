@@ -10,6 +10,45 @@ function(falhar)
   message(FATAL_ERROR "${texto}")
 endfunction()
 
+# A primeira linha em que os textos $esperado e $obtido diferem, em
+# ${resultado}: o numero dela e as duas versoes, ou o fim de um dos textos.
+# Vazio se sao iguais.
+function(primeira_diferenca esperado obtido resultado)
+  set(linha 1)
+  set(${resultado} "" PARENT_SCOPE)
+  set(segue 1)
+  while(segue)
+    foreach(lado esperado obtido)
+      string(FIND "${${lado}}" "\n" fim)
+      if(fim EQUAL -1)
+        set(${lado}_acabou TRUE)
+        string(LENGTH "${${lado}}" resto)
+        if(resto EQUAL 0)
+          set(${lado}_linha "(fim do texto)")
+        else()
+          set(${lado}_linha "\"${${lado}}\" (sem \\n no fim)")
+        endif()
+        set(${lado} "")
+      else()
+        string(SUBSTRING "${${lado}}" 0 ${fim} trecho)
+        set(${lado}_linha "\"${trecho}\"")
+        set(${lado}_acabou FALSE)
+        math(EXPR fim "${fim} + 1")
+        string(SUBSTRING "${${lado}}" ${fim} -1 ${lado})
+      endif()
+    endforeach()
+    if(NOT esperado_linha STREQUAL obtido_linha)
+      set(${resultado} "linha ${linha}:\n  esperado: ${esperado_linha}\n  veio:     ${obtido_linha}"
+          PARENT_SCOPE)
+      return()
+    endif()
+    if(esperado_acabou)
+      set(segue 0)
+    endif()
+    math(EXPR linha "${linha} + 1")
+  endwhile()
+endfunction()
+
 set(prefixo "${DIR}/prefixo")
 file(REMOVE_RECURSE "${DIR}")
 
@@ -36,11 +75,11 @@ foreach(doc copyright changelog README.md)
     falhar("faltou ${prefixo}/share/doc/estatistica/${doc}")
   endif()
 endforeach()
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E compare_files "${FONTE}/man/estatistica.1" "${pagina}"
-  RESULT_VARIABLE diferente)
-if(NOT diferente EQUAL 0)
-  falhar("a man page instalada difere de man/estatistica.1")
+file(READ "${FONTE}/man/estatistica.1" pagina_fonte)
+file(READ "${pagina}" texto_pagina)
+if(NOT texto_pagina STREQUAL pagina_fonte)
+  primeira_diferenca("${pagina_fonte}" "${texto_pagina}" diferenca)
+  falhar("a man page instalada difere de man/estatistica.1, na ${diferenca}")
 endif()
 
 # Um diretorio so com o texto: o programa instalado le texto.txt dali.
@@ -73,14 +112,25 @@ string(CONCAT esperado
   "Tamanho medio palavras = 3.000000\n"
   "Maior palavra = mundo\n"
   "\n")
-if(NOT status EQUAL 0 OR NOT erros STREQUAL "" OR NOT saida STREQUAL esperado)
-  falhar("o programa instalado deu status ${status}\nstderr:\n${erros}\n"
-         "stdout:\n${saida}\nesperado:\n${esperado}")
+# Cada coisa que saiu errada, com o que foi visto: o status, a saida de
+# erros e a primeira linha da saida que difere da esperada.
+set(problemas "")
+if(NOT status EQUAL 0)
+  string(APPEND problemas "\nsaiu com status ${status}, esperado 0")
+endif()
+if(NOT erros STREQUAL "")
+  string(APPEND problemas "\nescreveu na saida de erros, que devia ficar vazia:\n${erros}")
+endif()
+if(NOT saida STREQUAL esperado)
+  primeira_diferenca("${esperado}" "${saida}" diferenca)
+  string(APPEND problemas "\na saida difere da esperada na ${diferenca}")
+endif()
+if(NOT problemas STREQUAL "")
+  falhar("o programa instalado, sobre \"Ola mundo.\\n\":${problemas}")
 endif()
 
 # A man page descreve cada linha do relatorio pelo nome que o programa usa:
 # renomear uma linha sem atualizar a pagina falha aqui.
-file(READ "${pagina}" texto_pagina)
 string(REGEX MATCHALL "\n[A-Za-z ]+ = " rotulos "${saida}")
 foreach(rotulo IN LISTS rotulos)
   string(STRIP "${rotulo}" rotulo)
