@@ -36,43 +36,109 @@ const std::string p60(60, 'p');
 
 std::vector<caso_varredura> casos_varredura() {
     return {
-        {"ola_mundo_ponto", {"Ola mundo.\n"}, {5, 1, 3, 9, "mundo", 1}},
-        {"newline_junta_a_ultima", {"Ola mundo\n"}, {3, 1, 2, 9, "mundo\n"}},
-        {"empate_fica_a_primeira", {"ab, cd.\n"}, {6, 1, 3, 5, "ab", 1, 1}},
-        {"linha_vazia", {"\n"}, {1, 0, 1, 1, "\n"}},
-        {"so_pontuacao", {"?!\n"}, {3, 0, 1, 1, "\n", 0, 0, 0, 0, 1, 1}},
-        {"cada_sinal", {".,;:!?\"()"}, {9, 0, 0, 0, "", 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"ola_mundo_ponto",
+         {"Ola mundo.\n"},
+         {.passos = 5, .espacos = 1, .palavras = 3, .total = 9, .maior = "mundo", .pontos = 1}},
+        {"newline_junta_a_ultima",
+         {"Ola mundo\n"},
+         {.passos = 3, .espacos = 1, .palavras = 2, .total = 9, .maior = "mundo\n"}},
+        {"empate_fica_a_primeira",
+         {"ab, cd.\n"},
+         {.passos = 6,
+          .espacos = 1,
+          .palavras = 3,
+          .total = 5,
+          .maior = "ab",
+          .pontos = 1,
+          .virgulas = 1}},
+        {"linha_vazia",
+         {"\n"},
+         {.passos = 1, .espacos = 0, .palavras = 1, .total = 1, .maior = "\n"}},
+        {"so_pontuacao",
+         {"?!\n"},
+         {.passos = 3,
+          .espacos = 0,
+          .palavras = 1,
+          .total = 1,
+          .maior = "\n",
+          .exclamacoes = 1,
+          .interrogacoes = 1}},
+        {"cada_sinal",
+         {".,;:!?\"()"},
+         {.passos = 9,
+          .espacos = 0,
+          .palavras = 0,
+          .total = 0,
+          .maior = "",
+          .pontos = 1,
+          .virgulas = 1,
+          .ponto_virgulas = 1,
+          .dois_pontos = 1,
+          .exclamacoes = 1,
+          .interrogacoes = 1,
+          .aspas = 1,
+          .abre = 1,
+          .fecha = 1}},
         {"outros_bytes_sao_palavra",
          {"guarda-chuva d'agua 2024 a\tb [x]/y\r"},
-         {9, 4, 5, 31, "guarda-chuva"}},
-        {"utf8_conta_bytes", {"S\xc3\xa3o Paulo"}, {3, 1, 2, 9, "Paulo"}},
-        {"nul_para_a_varredura", {"ab\0cd e\n"s}, {1, 0, 1, 2, "ab"}},
-        {"nul_no_inicio", {"\0abc\n"s}, {0, 0, 0, 0, ""}},
-        {"sem_newline_no_fim", {"abc"}, {1, 0, 1, 3, "abc"}},
-        {"espacos_seguidos_sem_palavra_vazia", {"  a  ..  b  "}, {12, 8, 2, 2, "a", 2}},
-        {"palavra_de_60", {p60 + " z\n"}, {3, 1, 2, 62, p60}},
-        {"palavra_de_299", {std::string(299, 'q')}, {1, 0, 1, 299, std::string(299, 'q')}},
-        {"maior_entre_linhas_estritamente", {"abc de\n", "xyz\n", "abcd"}, {5, 1, 4, 14, "xyz\n"}},
-        {"bytes_altos_e_controle", {"\x80\xff\x01\x1a \x7f"}, {3, 1, 2, 5, "\x80\xff\x01\x1a"}},
+         {.passos = 9, .espacos = 4, .palavras = 5, .total = 31, .maior = "guarda-chuva"}},
+        {"utf8_conta_bytes",
+         {"S\xc3\xa3o Paulo"},
+         {.passos = 3, .espacos = 1, .palavras = 2, .total = 9, .maior = "Paulo"}},
+        {"nul_para_a_varredura",
+         {"ab\0cd e\n"s},
+         {.passos = 1, .espacos = 0, .palavras = 1, .total = 2, .maior = "ab"}},
+        {"nul_no_inicio",
+         {"\0abc\n"s},
+         {.passos = 0, .espacos = 0, .palavras = 0, .total = 0, .maior = ""}},
+        {"sem_newline_no_fim",
+         {"abc"},
+         {.passos = 1, .espacos = 0, .palavras = 1, .total = 3, .maior = "abc"}},
+        {"espacos_seguidos_sem_palavra_vazia",
+         {"  a  ..  b  "},
+         {.passos = 12, .espacos = 8, .palavras = 2, .total = 2, .maior = "a", .pontos = 2}},
+        {"palavra_de_60",
+         {p60 + " z\n"},
+         {.passos = 3, .espacos = 1, .palavras = 2, .total = 62, .maior = p60}},
+        {"palavra_de_299",
+         {std::string(299, 'q')},
+         {.passos = 1, .espacos = 0, .palavras = 1, .total = 299, .maior = std::string(299, 'q')}},
+        {"maior_entre_linhas_estritamente",
+         {"abc de\n", "xyz\n", "abcd"},
+         {.passos = 5, .espacos = 1, .palavras = 4, .total = 14, .maior = "xyz\n"}},
+        {"bytes_altos_e_controle",
+         {"\x80\xff\x01\x1a \x7f"},
+         {.passos = 3, .espacos = 1, .palavras = 2, .total = 5, .maior = "\x80\xff\x01\x1a"}},
     };
 }
 
-void conferir(const estatistica &est, const esperado &e) {
-    EXPECT_EQ(est.num_caracteres, e.passos);
-    EXPECT_EQ(est.num_espacos, e.espacos);
-    EXPECT_EQ(est.num_palavras, e.palavras);
-    EXPECT_EQ(est.tam_total_palavras, e.total);
-    EXPECT_EQ(std::string(est.maior_palavra), e.maior);
-    EXPECT_EQ(est.tam_maior_palavra, static_cast<std::int64_t>(e.maior.size()));
-    EXPECT_EQ(est.num_pontos_finais, e.pontos);
-    EXPECT_EQ(est.num_virgulas, e.virgulas);
-    EXPECT_EQ(est.num_ponto_virgulas, e.ponto_virgulas);
-    EXPECT_EQ(est.num_dois_pontos, e.dois_pontos);
-    EXPECT_EQ(est.num_exclamacoes, e.exclamacoes);
-    EXPECT_EQ(est.num_interrogacoes, e.interrogacoes);
-    EXPECT_EQ(est.num_aspas, e.aspas);
-    EXPECT_EQ(est.num_abr_paren, e.abre);
-    EXPECT_EQ(est.num_fecha_paren, e.fecha);
+// Cada campo do registro pela decomposicao estruturada, como em campos():
+// um campo novo faz esta funcao parar de compilar ate entrar aqui, conferido
+// ou com o motivo de nao ser. A referencia nao conta linhas (quem as conta e
+// a passagem): para ela, 'linhas' e zero.
+void conferir(const estatistica &est, const esperado &e, std::int64_t linhas) {
+    const auto &[espacos, pontos, virgulas, ponto_virgulas, dois_pontos, exclamacoes, interrogacoes,
+                 abre, fecha, aspas, caracteres, palavras, num_linhas, total, media, tam_maior,
+                 maior] = est;
+    EXPECT_EQ(caracteres, e.passos);
+    EXPECT_EQ(espacos, e.espacos);
+    EXPECT_EQ(palavras, e.palavras);
+    EXPECT_EQ(total, e.total);
+    EXPECT_EQ(std::string(maior), e.maior);
+    EXPECT_EQ(tam_maior, static_cast<std::int64_t>(e.maior.size()));
+    EXPECT_EQ(pontos, e.pontos);
+    EXPECT_EQ(virgulas, e.virgulas);
+    EXPECT_EQ(ponto_virgulas, e.ponto_virgulas);
+    EXPECT_EQ(dois_pontos, e.dois_pontos);
+    EXPECT_EQ(exclamacoes, e.exclamacoes);
+    EXPECT_EQ(interrogacoes, e.interrogacoes);
+    EXPECT_EQ(aspas, e.aspas);
+    EXPECT_EQ(abre, e.abre);
+    EXPECT_EQ(fecha, e.fecha);
+    EXPECT_EQ(num_linhas, linhas);
+    // A media so sai da soma e do numero de palavras, conferidos acima; o
+    // teste aleatorio a compara com a do modelo.
+    static_cast<void>(media);
 }
 
 class varredura : public testing::TestWithParam<caso_varredura> {};
@@ -90,15 +156,14 @@ TEST_P(varredura, referencia_e_cada_nucleo_dao_o_esperado) {
     }
     {
         SCOPED_TRACE("referencia");
-        conferir(ref, c.e);
+        conferir(ref, c.e, 0);
     }
     for (const nucleo *n : nucleos_desta_cpu()) {
         SCOPED_TRACE(n->nome);
         estatistica est;
         zerar_estatistica(&est);
         EXPECT_EQ(rodar_passagem(n, texto, &est).status, 0);
-        conferir(est, c.e);
-        EXPECT_EQ(est.num_linhas, static_cast<std::int64_t>(c.linhas.size()));
+        conferir(est, c.e, static_cast<std::int64_t>(c.linhas.size()));
     }
 }
 
