@@ -89,7 +89,9 @@ struct colunas {
 // das colunas conta o espaco e ele duas vezes, e os separadores uma so.
 constexpr void decodificar(const colunas &c, contagem_separadores *s) {
     std::uint64_t soma = 0;
+    // Sem std::accumulate: nenhum template da biblioteca entra num nucleo.
     for (const std::uint64_t b : c.bit) {
+        // cppcheck-suppress useStlAlgorithm
         soma += b;
     }
     const std::uint64_t ultimos = soma - c.separadores - c.espacos;
@@ -120,11 +122,11 @@ consteval bool codigos_conferem() {
             um.bit[j] = (codigo >> j) & 1U;
             // Uma quantidade diferente de cada byte, para que somas trocadas
             // entre dois separadores nao passem.
-            varios.bit[j] += ((codigo >> j) & 1U) * (b + 1);
+            varios.bit[j] += static_cast<std::uint64_t>((codigo >> j) & 1U) * (b + 1);
         }
         um.espacos = b == ' ';
         um.separadores = 1;
-        varios.espacos += (b == ' ') * (b + 1);
+        varios.espacos += static_cast<std::uint64_t>(b == ' ') * (b + 1);
         varios.separadores += b + 1;
         esperado.de[classe(static_cast<char>(b))] += b + 1;
         contagem_separadores s{};
@@ -257,15 +259,20 @@ constexpr int C = 0xAA;
     return static_cast<std::uint64_t>(_mm256_extract_epi64(_mm512_extracti64x4_epi64(v, 1), 3));
 }
 
+// Um bit (0 ou 1) no bit 63 de todas as lanes.
+[[gnu::always_inline]] inline __m512i no_bit_63(std::uint64_t bit) {
+    return _mm512_slli_epi64(_mm512_set1_epi64(static_cast<long long>(bit)), 63);
+}
+
 enum class procura { nenhuma, recorde_zero, erosao, longe_demais };
 
 template <procura modo>
 [[gnu::always_inline]] inline std::size_t lotes(const char *dados, std::size_t k, std::size_t ate,
                                                 estado_grupos *g, somador *sm, marcas_bloco *mb) {
     // O que passa de um grupo para o seguinte, no bit 63 da lane 7.
-    __m512i segue_antes = _mm512_set1_epi64(static_cast<long long>(g->anterior << 63U));
-    __m512i cr_antes = _mm512_set1_epi64(static_cast<long long>(g->anterior_cr << 63U));
-    __m512i corre_antes = _mm512_set1_epi64(static_cast<long long>(g->anterior_na_corrida << 63U));
+    __m512i segue_antes = no_bit_63(g->anterior);
+    __m512i cr_antes = no_bit_63(g->anterior_cr);
+    __m512i corre_antes = no_bit_63(g->anterior_na_corrida);
     // A corrida que chega ao fim do grupo anterior, em todas as lanes.
     __m512i corrida = _mm512_set1_epi64(g->corrida);
     const __m512i recorde = _mm512_set1_epi64(g->recorde);
