@@ -25,14 +25,21 @@
 #include "5_saida.h"
 
 // Os nucleos da lista que esta CPU roda: todo teste de nucleo passa por
-// todos eles.
+// todos eles. Os que ela nao roda ficam de fora, e isso sai na saida de
+// erros, uma vez por processo (no log de cada teste, e no comeco do fuzzer):
+// um nucleo da lista pulado nao passa por testado.
 inline std::vector<const nucleo *> nucleos_desta_cpu() {
+    static bool avisado = false;
     std::vector<const nucleo *> v;
     for (const nucleo &n : nucleos()) {
         if (n.roda_nesta_cpu()) {
             v.push_back(&n);
+        } else if (!avisado) {
+            std::fprintf(stderr, "[ PULADO   ] nucleo %s: esta CPU nao tem as instrucoes dele\n",
+                         n.nome);
         }
     }
+    avisado = true;
     return v;
 }
 

@@ -263,14 +263,25 @@ TEST(varredura_aleatoria, cada_nucleo_concorda_com_o_modelo) {
 
 // As marcas e as somas de um texto nao dependem de como ele e dividido em
 // trechos, nem do nucleo: cada um, com cortes quaisquer, tem de dar o mesmo
-// que o portatil de uma vez. Uma corrida longa atravessa varios trechos, e o
-// texto tem de tudo: '\n', CR, NUL, todos os separadores.
+// que o portatil de uma vez. Cortes curtos passam muito pelos grupos
+// parciais; os longos, pelos grupos inteiros seguidos (o AVX-512 os faz de
+// oito em oito). Corridas longas atravessam varios grupos e trechos, de
+// todos os tamanhos em volta dos recordes e de 64, 128 e 512, comecando em
+// posicoes diferentes do grupo, e o texto tem de tudo: '\n', CR, NUL, todos
+// os separadores.
 TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     std::mt19937 g(99);
     std::string texto;
     while (texto.size() < 20000) {
         texto += linha_aleatoria(g);
         texto += '\n';
+    }
+    for (const std::size_t n : {2,   3,   4,   39,  40,  41,  63,  64,  65,  99,  100, 101,
+                                127, 128, 129, 297, 298, 299, 300, 511, 512, 513, 700}) {
+        texto += std::string(n, 'w');
+        texto += n % 3 == 0 ? "\r\n" : n % 3 == 1 ? " " : ".\n";
+        texto += std::string(n % 7, 'x');
+        texto += n % 2 == 0 ? "\n" : std::string(1, '\0');
     }
     texto += std::string(700, 'w');
     texto += " fim";
@@ -281,8 +292,9 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     std::copy(texto.begin(), texto.end(), dados);
     static marcas_bloco esperadas;
     static marcas_bloco marcadas;
-    std::uniform_int_distribution<std::size_t> corte(1, 200);
-    for (const std::int64_t recorde : {0, 3, 40, 100, 298, 299}) {
+    std::uniform_int_distribution<std::size_t> curto(1, 200);
+    std::uniform_int_distribution<std::size_t> longo(1, 5000);
+    for (const std::int64_t recorde : {0, 3, 40, 63, 64, 65, 100, 298, 299}) {
         std::memset(&esperadas, 0, sizeof esperadas);
         rastro_nucleo rastro_esperado{};
         somas_bloco somas_esperadas{};
@@ -295,7 +307,8 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
                 rastro_nucleo rastro{};
                 somas_bloco somas{};
                 for (std::size_t i = 0; i < texto.size();) {
-                    const std::size_t k = std::min(corte(g), texto.size() - i);
+                    const std::size_t k =
+                        std::min(tentativa % 2 == 0 ? curto(g) : longo(g), texto.size() - i);
                     n->varrer(dados, i, i + k, recorde, &rastro, &somas, &marcadas);
                     i += k;
                 }
@@ -383,29 +396,35 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
         segue = palavra && b != '\n';
     }
 
-    std::uniform_int_distribution<std::size_t> corte(1, 300);
+    // Cortes curtos e longos, como no teste acima.
+    std::uniform_int_distribution<std::size_t> curto(1, 300);
+    std::uniform_int_distribution<std::size_t> longo(1, 5000);
     static marcas_bloco marcadas;
     for (const nucleo *n : nucleos_desta_cpu()) {
-        SCOPED_TRACE(n->nome);
-        std::memset(&marcadas, 0, sizeof marcadas);
-        rastro_nucleo rastro{};
-        somas_bloco somas{};
-        for (std::size_t i = 0; i < texto.size();) {
-            const std::size_t k = std::min(corte(sorteio), texto.size() - i);
-            n->varrer(dados, i, i + k, 0, &rastro, &somas, &marcadas);
-            i += k;
-        }
-        EXPECT_EQ(somas.separadores, somas_esperadas.separadores);
-        EXPECT_EQ(somas.inicios, somas_esperadas.inicios);
-        for (std::size_t k = 0; k * BYTES_POR_MARCA < texto.size(); ++k) {
-            const marcas &a = marcadas.de[k];
-            const marcas &e = esperadas.de[k];
-            ASSERT_EQ(a.nl, e.nl) << "grupo " << k;
-            ASSERT_EQ(a.crlf, e.crlf) << "grupo " << k;
-            ASSERT_EQ(a.nul, e.nul) << "grupo " << k;
-            ASSERT_EQ(a.espaco, e.espaco) << "grupo " << k;
-            ASSERT_EQ(a.separador, e.separador) << "grupo " << k;
-            ASSERT_EQ(a.inicio, e.inicio) << "grupo " << k;
+        for (const bool cortes_longos : {false, true}) {
+            SCOPED_TRACE(std::string(n->nome) +
+                         (cortes_longos ? ", cortes longos" : ", cortes curtos"));
+            std::memset(&marcadas, 0, sizeof marcadas);
+            rastro_nucleo rastro{};
+            somas_bloco somas{};
+            for (std::size_t i = 0; i < texto.size();) {
+                const std::size_t k =
+                    std::min(cortes_longos ? longo(sorteio) : curto(sorteio), texto.size() - i);
+                n->varrer(dados, i, i + k, 0, &rastro, &somas, &marcadas);
+                i += k;
+            }
+            EXPECT_EQ(somas.separadores, somas_esperadas.separadores);
+            EXPECT_EQ(somas.inicios, somas_esperadas.inicios);
+            for (std::size_t k = 0; k * BYTES_POR_MARCA < texto.size(); ++k) {
+                const marcas &a = marcadas.de[k];
+                const marcas &e = esperadas.de[k];
+                ASSERT_EQ(a.nl, e.nl) << "grupo " << k;
+                ASSERT_EQ(a.crlf, e.crlf) << "grupo " << k;
+                ASSERT_EQ(a.nul, e.nul) << "grupo " << k;
+                ASSERT_EQ(a.espaco, e.espaco) << "grupo " << k;
+                ASSERT_EQ(a.separador, e.separador) << "grupo " << k;
+                ASSERT_EQ(a.inicio, e.inicio) << "grupo " << k;
+            }
         }
     }
 }
@@ -420,8 +439,8 @@ TEST(nucleos, contadores_nao_transbordam) {
     static char dados[TAM_DADOS];
     std::copy(bloco.begin(), bloco.end(), dados);
     const nucleo *portatil = &nucleos().back();
-    for (const std::size_t n : {std::size_t{31}, std::size_t{65}, std::size_t{8161},
-                                bloco.size() - 7, bloco.size()}) {
+    for (const std::size_t n :
+         {std::size_t{31}, std::size_t{65}, std::size_t{8161}, bloco.size() - 7, bloco.size()}) {
         somas_bloco esperadas{};
         rastro_nucleo r{};
         static marcas_bloco m;

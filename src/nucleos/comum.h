@@ -144,9 +144,24 @@ template <typename somador, classes_64 (*classificar)(const char *, unsigned, un
     g->com_candidata |= longa;
 }
 
+// Os grupos inteiros [k, ate) que um nucleo faz de outro jeito, varios de uma
+// vez, com o mesmo estado; devolve o primeiro que sobrou para varrer_grupo.
+// Sem lotes, todos sobram.
+template <typename somador>
+using funcao_lotes = std::size_t (*)(const char *dados, std::size_t k, std::size_t ate,
+                                     estado_grupos *g, somador *sm, marcas_bloco *mb);
+
+template <typename somador>
+static inline std::size_t sem_lotes(const char * /*dados*/, std::size_t k, std::size_t /*ate*/,
+                                    estado_grupos * /*g*/, somador * /*sm*/,
+                                    marcas_bloco * /*mb*/) {
+    return k;
+}
+
 // Varre dados[ini, fim) grupo a grupo: o primeiro e o ultimo podem ser
 // parciais, os do meio sao inteiros.
-template <typename somador, classes_64 (*classificar)(const char *, unsigned, unsigned, somador *)>
+template <typename somador, classes_64 (*classificar)(const char *, unsigned, unsigned, somador *),
+          funcao_lotes<somador> lotes = sem_lotes<somador>>
 static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t fim,
                                  std::int64_t recorde, rastro_nucleo *r, somas_bloco *s,
                                  somador *sm, marcas_bloco *mb) {
@@ -166,6 +181,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
                                            hi, &g, sm, mb);
         ++k;
     }
+    k = lotes(dados, k, inteiros_ate, &g, sm, mb);
     for (; k < inteiros_ate; ++k) {
         varrer_grupo<somador, classificar>(dados, k, 0, 64, &g, sm, mb);
     }

@@ -76,12 +76,15 @@ using funcao_varrer = void (*)(const char *dados, std::size_t ini, std::size_t f
                                std::int64_t recorde, rastro_nucleo *r, somas_bloco *s,
                                marcas_bloco *m);
 
-// Cada nucleo, num fonte de src/nucleos/ (x86.cpp da os dois do x86-64); so
-// a lista os chama, e so os que esta arquitetura compila.
+// Cada nucleo, num fonte de src/nucleos/ (x86.cpp da o AVX2 e o SSE2 do
+// x86-64, avx512.cpp o AVX-512); so a lista os chama, e so os que esta
+// arquitetura compila.
 void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                      rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 void varrer_sse2(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
+void varrer_avx512(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
+                   rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 void varrer_avx2(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
