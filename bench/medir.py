@@ -18,7 +18,7 @@ texto) e nulo (/dev/null: o programa faz ali todo o trabalho, e o tempo e o
 custo de CPU dele).
 
 Uso: medir.py PROGRAMA GERADOR [--mib N] [--pares N] [--classes a,b,c]
-                                 [--outro PROGRAMA]
+                                 [--outro PROGRAMA] [--cpus 2|4]
                                  [--destino pipe|arquivo|nulo|todos]
 O copiador, o drenar e o limite sao procurados ao lado do GERADOR.
 """
@@ -216,15 +216,15 @@ def maquina():
     return f"{os.cpu_count()} nucleos, {modelo}"
 
 
-def fixar_cpus():
-    """Os 4 ultimos processadores disponiveis, para o Python e tudo o que ele
+def fixar_cpus(n):
+    """Os n ultimos processadores disponiveis, para o Python e tudo o que ele
     lanca (os filhos herdam): cada comando medido e quem le o pipe dele
-    rodam nos mesmos 4. Com menos de 4, nada muda."""
+    rodam nos mesmos n. Com menos de n, nada muda."""
     cpus = sorted(os.sched_getaffinity(0))
-    if len(cpus) < 4:
+    if len(cpus) < n:
         return "sem fixar"
-    os.sched_setaffinity(0, cpus[-4:])
-    return ",".join(str(c) for c in cpus[-4:])
+    os.sched_setaffinity(0, cpus[-n:])
+    return ",".join(str(c) for c in cpus[-n:])
 
 
 def tipo_do_sistema_de_arquivos(pasta):
@@ -245,6 +245,8 @@ def main():
                         f"(padrao {PARES_PADRAO})")
     p.add_argument("--classes", default=",".join(CLASSES),
                    help="classes separadas por virgula (padrao: todas)")
+    p.add_argument("--cpus", type=int, default=4, choices=[2, 4],
+                   help="em quantos processadores fixar tudo (padrao 4)")
     p.add_argument("--outro", help="um segundo programa, medido junto com o primeiro")
     p.add_argument("--destino", choices=DESTINOS + ["todos"], default="pipe",
                    help="para onde vai a saida: um pipe lido pelo drenar (padrao), um "
@@ -268,7 +270,7 @@ def main():
             p.error(f"{caminho} nao existe: compile o alvo {nome} ao lado do gerador")
 
     print(f"maquina: {maquina()}; carga antes: {os.getloadavg()[0]:.2f}; "
-          f"cpus: {fixar_cpus()}")
+          f"cpus: {fixar_cpus(a.cpus)}")
     print(f"programa: {programas[0][1]}")
     if a.outro:
         print(f"outro:    {programas[1][1]}")

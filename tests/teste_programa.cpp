@@ -245,25 +245,36 @@ class programa : public testing::Test {
         std::ofstream(dir / "texto.txt", std::ios::binary) << conteudo;
     }
 
+    // Cada caso de tests/casos com o executavel dado.
+    void rodar_casos(const std::string &executavel) const {
+        std::vector<fs::path> pastas;
+        for (const auto &e : fs::directory_iterator(CASOS)) {
+            if (e.is_directory()) {
+                pastas.push_back(e.path());
+            }
+        }
+        std::sort(pastas.begin(), pastas.end());
+        ASSERT_FALSE(pastas.empty()) << "nenhum caso em " << CASOS;
+        for (const auto &pasta : pastas) {
+            SCOPED_TRACE(pasta.filename().string());
+            const caso c = carregar_caso(pasta);
+            const fs::path trabalho = dir / c.nome;
+            preparar(c, trabalho);
+            conferir(c, trabalho, rodar(trabalho, c.destino, executavel));
+            fs::remove_all(trabalho);
+        }
+    }
+
     fs::path dir;
 };
 
-// Todos os casos de tests/casos, cada um na sua pasta de trabalho.
+// Todos os casos de tests/casos, cada um na sua pasta de trabalho, com o
+// programa e com ele num sistema sem linhas de execucao, onde a leitura, a
+// varredura e a escrita de fundo sao feitas na hora, na ordem.
 TEST_F(programa, casos) {
-    std::vector<fs::path> pastas;
-    for (const auto &e : fs::directory_iterator(CASOS)) {
-        if (e.is_directory()) {
-            pastas.push_back(e.path());
-        }
-    }
-    std::sort(pastas.begin(), pastas.end());
-    ASSERT_FALSE(pastas.empty()) << "nenhum caso em " << CASOS;
-    for (const auto &pasta : pastas) {
-        SCOPED_TRACE(pasta.filename().string());
-        const caso c = carregar_caso(pasta);
-        const fs::path trabalho = dir / c.nome;
-        preparar(c, trabalho);
-        conferir(c, trabalho, rodar(trabalho, c.destino));
+    for (const char *executavel : {PROGRAMA, PROGRAMA_SEM_LINHAS}) {
+        SCOPED_TRACE(executavel);
+        rodar_casos(comando(executavel));
     }
 }
 
