@@ -1,6 +1,6 @@
-// O programa inteiro num sistema que nao deixa criar linhas de execucao:
-// pthread_create falha sempre, e a leitura e a escrita de fundo tem de ser
-// feitas ali mesmo, na ordem, com a mesma saida.
+// Com o main do programa, o programa inteiro num sistema que nao deixa
+// criar linhas de execucao: pthread_create falha sempre, e a leitura e a
+// escrita de fundo tem de ser feitas ali mesmo, na ordem, com a mesma saida.
 #include <cerrno>
 #include <pthread.h>
 
@@ -10,6 +10,3 @@ extern "C" int pthread_create(pthread_t * /*linha*/, const pthread_attr_t * /*at
                               void *(* /*corpo*/)(void *), void * /*dado*/) {
     return EAGAIN;
 }
-
-// O main do programa, sem mudar nada.
-#include "../src/main.cpp"
