@@ -187,6 +187,13 @@ TEST(passagem, marcas_nas_divisas_de_trecho_e_de_bloco) {
     }
 }
 
+// Um bloco lido inteiro de zeros, como o comeco de uma imagem de disco ou de
+// um arquivo esparso: sem nenhum outro byte no bloco, cada pedaco de NULs
+// que sai no fim dele ainda e escondido inteiro.
+TEST(passagem, bloco_inteiro_de_nuls) {
+    conferir_passagem(std::string(TAM_BLOCO, '\0') + "\nfim\n");
+}
+
 // O programa inteiro, passagem e relatorio, com a saida num socket de
 // mensagens, onde cada escrita chega como uma mensagem: o que cabe num buffer
 // de saida sai numa escrita so, eco e relatorio juntos (assim um leitor que
