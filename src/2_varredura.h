@@ -10,6 +10,7 @@
 // Dono de: varredura.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,8 +29,11 @@ void iniciar_varredura(varredura *v, const nucleo *n);
 // Depois de encher: as marcas dos grupos que ficaram andam junto com eles.
 void mover_marcas(varredura *v, const bloco_lido *b);
 
-// Varre dados[ini, fim), o trecho seguinte aos ja varridos.
+// Varre dados[ini, fim), o trecho seguinte aos ja varridos. Nunca vazio: num
+// trecho vazio o portatil deixaria o nl_no_trecho do anterior, e os outros
+// nucleos, zero.
 inline void varrer_trecho(varredura *v, const char *dados, std::size_t ini, std::size_t fim,
                           std::int64_t recorde) {
+    assert(ini < fim);
     v->n->varrer(dados, ini, fim, recorde, &v->rastro, &v->somas, &v->marcas);
 }
