@@ -263,4 +263,59 @@ TEST(passagem, eco_e_relatorio_numa_escrita_quando_cabem) {
     }
 }
 
+// Um erro de escrita para a passagem na hora, venha a descarga que falha da
+// reserva de um pedaco do caminho geral ou da do laco das linhas comuns: o
+// eco nao segue num buffer que nunca sai, e o bloco seguinte nem e lido. O
+// eco de linhas comuns chega perto de TAM_SAIDA e o de uma linha cortada (o
+// pedaco cheio e o resto com o '\n', pelo caminho geral) passa dele: ja no
+// pedaco cheio, e a descarga vem na reserva do resto; ou so no resto, e ela
+// vem na das linhas comuns que o seguem.
+TEST(passagem, erro_de_escrita_para_na_hora) {
+    const auto tam_eco = [](const std::string &t) {
+        estatistica e;
+        zerar_estatistica(&e);
+        return referencia(cortar(t), &e).size();
+    };
+    const std::string comum = "a\n";
+    const std::string pedaco_cheio(MAX_PEDACO, 'x');
+    const std::string cortada = pedaco_cheio + std::string(200, 'x') + "\n";
+    const std::size_t comuns_ate_o_cheio = (TAM_SAIDA - tam_eco(pedaco_cheio)) / tam_eco(comum);
+    const struct {
+        const char *nome;
+        std::size_t comuns;     // linhas comuns antes da cortada
+        std::string sem_passar; // o que da cortada ainda cabe em TAM_SAIDA
+        std::string passa;      // e o que passa dele
+    } casos[] = {
+        {"descarga_no_resto_do_corte", comuns_ate_o_cheio + 1, "", pedaco_cheio},
+        {"descarga_nas_linhas_comuns", comuns_ate_o_cheio, pedaco_cheio, cortada},
+    };
+    const int disco_cheio = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(disco_cheio, 0);
+    static saida s;
+    static fluxo f;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string antes;
+        for (std::size_t i = 0; i < c.comuns; ++i) {
+            antes += comum;
+        }
+        ASSERT_LE(tam_eco(antes + c.sem_passar), TAM_SAIDA);
+        ASSERT_GT(tam_eco(antes + c.passa), TAM_SAIDA);
+        std::string bloco = antes + cortada;
+        for (int i = 0; i < 1000; ++i) {
+            bloco += comum;
+        }
+        ASSERT_LT(bloco.size(), TAM_BLOCO); // lido numa leitura so
+        const std::string texto = bloco + "o bloco seguinte\n";
+        estatistica est;
+        zerar_estatistica(&est);
+        preparar_leitura(texto, {.cheias = true, .blocos = {bloco.size()}});
+        iniciar_fluxo(&f, -1, ler_da_memoria);
+        iniciar_saida(&s, disco_cheio, jeito_de_escrever::na_hora);
+        EXPECT_EQ(percorrer(&f, &s, nucleo_escolhido(), "texto.txt", &est), 1);
+        EXPECT_EQ(fonte_atual.entregues, bloco.size());
+    }
+    close(disco_cheio);
+}
+
 } // namespace
