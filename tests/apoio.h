@@ -149,7 +149,9 @@ inline std::string descrever(const estatistica &e) {
 // caiam nas divisas dos blocos), ou nos tamanhos de 'blocos', se houver, ou
 // cheias, do tamanho pedido, como as de um arquivo comum;
 // interrompe cada leitura uma vez com EINTR, se pedido, e falha com EIO ao
-// chegar a falha_em.
+// chegar a falha_em. Depois da falha so da o fim do arquivo: um leitor que
+// insistisse em vez de parar no erro acabaria com status 0, e o teste o
+// veria, em vez de ficar preso num laco de leituras.
 struct fonte_memoria {
     const char *dados;
     std::size_t tam;
@@ -162,6 +164,7 @@ struct fonte_memoria {
     bool cheias;
     std::vector<std::size_t> blocos; // os tamanhos das leituras, em ordem
     std::size_t bloco;               // a proxima delas
+    bool falhou;                     // ja devolveu o EIO
 };
 
 inline fonte_memoria fonte_atual;
@@ -174,7 +177,11 @@ inline ssize_t ler_da_memoria(int /*fd*/, void *buf, std::size_t n) {
         return -1;
     }
     f.interrompeu = false;
+    if (f.falhou) {
+        return 0;
+    }
     if (f.entregues >= f.falha_em) {
+        f.falhou = true;
         errno = EIO;
         return -1;
     }
@@ -211,7 +218,7 @@ struct jeito_de_ler {
 // Poe o texto na leitura falsa.
 inline void preparar_leitura(const std::string &texto, const jeito_de_ler &j) {
     fonte_atual = {texto.data(), texto.size(), 0,        j.falha_em, j.passo_max, j.sorteio,
-                   j.interromper, false,      j.cheias, j.blocos,   0};
+                   j.interromper, false,      j.cheias, j.blocos,   0,        false};
 }
 
 struct resultado_passagem {

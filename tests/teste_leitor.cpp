@@ -200,6 +200,9 @@ TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
         {"pedaco_incompleto_aos_poucos", x299 + "y", 7, 298, false, {{297, x298}}, true},
         // Sem falha: um byte por leitura, cada uma interrompida uma vez.
         {"eintr_e_repetido", "a\r\nb\r\nc", 1, 1000, true, {{1, "a\n"}, {1, "b\n"}, {0, "c"}}, false},
+        // A leitura repetida depois do EINTR falha: o erro e o dela, e o leitor
+        // para nele, sem repetir de novo como se fosse outro EINTR.
+        {"falha_depois_do_eintr", "um\ndois\n", 100, 3, true, {{2, "um\n"}}, true},
     };
     for (const auto &c : casos) {
         for (const nucleo *n : nucleos_desta_cpu()) {
@@ -277,6 +280,8 @@ TEST(leitor_adiantado, escrita_que_falha_com_leitura_em_curso) {
         iniciar_saida(&s, cheio);
         EXPECT_EQ(percorrer(&f, &s, nucleo_escolhido(), "texto.txt", &est), 1);
         EXPECT_LT(fonte_atual.entregues, texto.size()); // parou antes do fim
+        // A passagem ja soltou o fluxo: soltar de novo nao espera leitura nenhuma.
+        soltar_fluxo(&f);
     }
     close(cheio);
     estatistica est;
