@@ -1,5 +1,6 @@
 #include "5_saida.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,8 @@ bool esperar_a_mais_antiga(saida *s) {
         return true;
     }
     for (; s->na_fila > 0; --s->na_fila) {
+        // So as que vieram depois da mais antiga, que ja saiu da conta.
+        assert(s->na_fila < NUM_BUFFERS_SAIDA);
         esperar_escrita();
     }
     return false;

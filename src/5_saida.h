@@ -75,7 +75,9 @@ inline espaco_saida reservar(saida *s, [[maybe_unused]] std::size_t n) {
     if (s->usados > TAM_SAIDA && !descarregar_saida(s)) {
         return {nullptr, nullptr};
     }
-    return {s->dados + s->usados, s->dados + CAPACIDADE_SAIDA};
+    const espaco_saida e{s->dados + s->usados, s->dados + CAPACIDADE_SAIDA};
+    assert(e.fim - e.p >= static_cast<std::ptrdiff_t>(n));
+    return e;
 }
 
 // O que foi escrito no ultimo espaco reservado, ate 'ate', vale.

@@ -149,6 +149,78 @@ TEST(escrita_de_fundo, a_fila_para_na_primeira_falha) {
     close(p[1]);
 }
 
+// Escreve n bytes c na saida, em reservas de ate MAX_RESERVA; false se uma
+// deu nulo. Com n ate TAM_SAIDA + 1, so a primeira pode descarregar: as
+// outras acham no maximo TAM_SAIDA usados.
+bool escrever_na_saida(saida *s, std::size_t n, char c) {
+    while (n > 0) {
+        const espaco_saida e = reservar(s, MAX_RESERVA);
+        if (e.p == nullptr) {
+            return false;
+        }
+        const std::size_t k = std::min(n, MAX_RESERVA);
+        std::memset(e.p, c, k);
+        confirmar(s, e.p + k);
+        n -= k;
+    }
+    return true;
+}
+
+// Uma saida no disco cheio, com cada buffer passando um byte de TAM_SAIDA.
+// Escrito na hora, o erro volta ja na descarga do primeiro buffer; pela
+// escrita de fundo, o buffer entregue so e esperado quando o eco volta a ele
+// (na descarga do segundo) ou no fim, e nesse meio tempo o eco segue no
+// outro. Depois de um nulo ninguem termina a saida, como na passagem que
+// para no erro de escrita. Reiniciada num arquivo, a mesma saida escreve como
+// nova: o erro, o que sobrou no buffer e a fila da escrita de fundo ficaram
+// para tras; e terminar de novo (a passagem que para num erro de leitura ja
+// terminou a saida) nao escreve nada.
+TEST(saida, erro_na_hora_ou_quando_o_buffer_volta) {
+    const struct {
+        const char *nome;
+        jeito_de_escrever jeito;
+        int buffers;       // os cheios, e cada um depois do primeiro descarrega o anterior
+        int volta_nulo_no; // o buffer cuja primeira reserva da nulo; 0: nenhum, so o fim falha
+    } casos[] = {
+        {"na_hora", jeito_de_escrever::na_hora, 2, 2},
+        {"de_fundo_no_fim", jeito_de_escrever::de_fundo, 2, 0},
+        {"de_fundo_quando_o_buffer_volta", jeito_de_escrever::de_fundo, 3, 3},
+    };
+    const int disco_cheio = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(disco_cheio, 0);
+    FILE *const arquivo = std::tmpfile();
+    ASSERT_NE(arquivo, nullptr);
+    static saida s;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        iniciar_saida(&s, disco_cheio, c.jeito);
+        int volta_nulo_no = 0;
+        for (int b = 1; b <= c.buffers && volta_nulo_no == 0; ++b) {
+            if (!escrever_na_saida(&s, TAM_SAIDA + 1, 'x')) {
+                volta_nulo_no = b;
+            }
+        }
+        EXPECT_EQ(volta_nulo_no, c.volta_nulo_no);
+        if (volta_nulo_no == 0) {
+            EXPECT_FALSE(terminar_saida(&s));
+        }
+
+        ASSERT_EQ(ftruncate(fileno(arquivo), 0), 0);
+        ASSERT_EQ(lseek(fileno(arquivo), 0, SEEK_SET), 0);
+        iniciar_saida(&s, fileno(arquivo), c.jeito);
+        EXPECT_TRUE(escrever_na_saida(&s, TAM_SAIDA + 1, 'a'));
+        EXPECT_TRUE(escrever_na_saida(&s, 2, 'b'));
+        EXPECT_TRUE(terminar_saida(&s));
+        EXPECT_TRUE(terminar_saida(&s));
+        std::string escrito(static_cast<std::size_t>(lseek(fileno(arquivo), 0, SEEK_END)), '\0');
+        ASSERT_EQ(pread(fileno(arquivo), escrito.data(), escrito.size(), 0),
+                  static_cast<ssize_t>(escrito.size()));
+        EXPECT_TRUE(escrito == std::string(TAM_SAIDA + 1, 'a') + "bb") << escrito.size() << " bytes";
+    }
+    std::fclose(arquivo);
+    close(disco_cheio);
+}
+
 // Depois do primeiro bloco o recorde ja nao e zero, e cada recordista nova,
 // espalhada entre muitos brancos, tem de ser achada pelos grupos candidatos.
 TEST(passagem, recordistas_espalhadas) {
