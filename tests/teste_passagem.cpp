@@ -270,18 +270,30 @@ TEST(passagem, bloco_inteiro_de_nuls) {
 // mensagens, onde cada escrita chega como uma mensagem: o que cabe num buffer
 // de saida sai numa escrita so, eco e relatorio juntos (assim um leitor que
 // fecha cedo, como o head, nao pega o programa escrevendo); o que nao cabe
-// sai em escritas de no maximo um buffer.
+// sai em escritas de no maximo um buffer. O buffer e o de 256 KiB que o
+// README e a man page dizem, e so se descarrega o que passou dele: um eco de
+// 256 KiB exatos ainda sai com o relatorio, um byte a mais ja nao.
 TEST(passagem, eco_e_relatorio_numa_escrita_quando_cabem) {
     std::string pequeno;
     while (pequeno.size() < TAM_SAIDA / 4) {
         pequeno += "Uma linha de texto, com palavras.\n";
     }
     const std::string grande = pequeno + pequeno + pequeno + pequeno + pequeno;
+    // Cada "a\n" ecoa como "1 a\n", 4 bytes; "ab\n", como "2 ab\n", 5.
+    const std::size_t kib_256 = std::size_t{256} * 1024;
+    std::string ecoa_256_kib;
+    for (std::size_t i = 0; i < kib_256 / 4; ++i) {
+        ecoa_256_kib += "a\n";
+    }
+    const std::string ecoa_256_kib_e_1 = ecoa_256_kib.substr(2) + "ab\n";
     const struct {
         const char *nome;
         const std::string &texto;
         bool uma_escrita;
-    } casos[] = {{"cabe", pequeno, true}, {"nao_cabe", grande, false}};
+    } casos[] = {{"cabe", pequeno, true},
+                 {"nao_cabe", grande, false},
+                 {"eco_de_256_kib", ecoa_256_kib, true},
+                 {"eco_de_256_kib_e_1", ecoa_256_kib_e_1, false}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         char nome[] = "/tmp/passagem_escritas_XXXXXX";
