@@ -419,6 +419,24 @@ TEST_F(programa, erro_de_leitura_no_meio) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Uma escrita que falha uma vez so, num destino que logo volta a aceitar (um
+// disco cheio que ganha espaco): o programa de teste tem a saida padrao que
+// da EIO na primeira escrita. Nada sai depois do que faltou, nem o ultimo
+// buffer, escrito no fim, nem o que ja estava na fila da escrita de fundo;
+// uma mensagem so, e status 1.
+TEST_F(programa, escrita_que_falha_uma_vez) {
+    // 300 KB de eco: o primeiro buffer, de fundo, falha, e o ultimo vem no
+    // fim. 900 KB: o segundo ja esta na fila quando o primeiro falha.
+    for (const int linhas : {20000, 60000}) {
+        SCOPED_TRACE(linhas);
+        escrever_texto(linhas_numeradas(linhas));
+        const resultado r = rodar(dir, "", comando(PROGRAMA_FALHA_ESCRITA));
+        EXPECT_EQ(r.saida.size(), 0U);
+        EXPECT_EQ(r.erros, "estatistica: erro ao escrever na saida padrao: Input/output error\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 // O pipe fechado cedo com o SIGPIPE herdado ignorado: o write da EPIPE e e um
 // erro de escrita como outro, com mensagem e status 1. E o que o Windows,
 // sem o sinal, faz sempre: o esperado e o da pasta do caso para o Windows.
