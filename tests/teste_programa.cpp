@@ -437,6 +437,19 @@ TEST_F(programa, escrita_que_falha_uma_vez) {
     }
 }
 
+// Uma saida (eco e relatorio) que cabe no buffer de saida do programa sai
+// numa escrita so, no fim, e o programa pede ao pipe que guarde um buffer
+// inteiro: quando o head fecha o pipe, o programa ja escreveu tudo, e o
+// status e 0. Os 150 KB daqui passam do pipe padrao do Linux (64 KiB), onde
+// a escrita esperaria pelo head, que sai antes de ler o resto.
+TEST_F(programa, pipe_fechado_cedo_depois_de_uma_escrita_so) {
+    escrever_texto(linhas_numeradas(10000));
+    const resultado r = rodar(dir, "| head -n 1");
+    EXPECT_EQ(r.saida, "11 linha 00000\n");
+    EXPECT_EQ(r.erros, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // O pipe fechado cedo com o SIGPIPE herdado ignorado: o write da EPIPE e e um
 // erro de escrita como outro, com mensagem e status 1. E o que o Windows,
 // sem o sinal, faz sempre: o esperado e o da pasta do caso para o Windows.
