@@ -22,6 +22,7 @@ std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t 
                           std::size_t fim_texto, std::size_t fim, escondidos *e) {
     std::size_t nul = fim_texto;
     for (std::size_t k = ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_texto; ++k) {
+        assert(k < NUM_MARCAS);
         const std::uint64_t achados =
             m->de[k].nul & bits_no_grupo(k * BYTES_POR_MARCA, ini, fim_texto);
         if (achados != 0) {

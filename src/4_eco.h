@@ -10,6 +10,7 @@
 // Dono de: nada; escreve no registro so a maior palavra.
 #pragma once
 
+#include <cassert>
 #include <cstring>
 
 #include "1_leitor.h"
@@ -65,10 +66,13 @@ inline char *ecoar(char *destino, const char *dados, pedaco p) {
     std::memcpy(destino, pre.texto, TAM_PREFIXO);
     char *eco = destino + pre.tam;
     const char *origem = dados + p.ini;
+    // Cada copia fica no buffer do leitor, na folga no maximo.
     for (std::size_t i = 0; i < fixos; i += LARGURA_ECO) {
+        assert(p.ini + i + LARGURA_ECO <= TAM_DADOS);
         std::memcpy(eco + i, origem + i, LARGURA_ECO);
     }
     for (std::size_t i = fixos; i < p.visiveis; i += LARGURA_ECO) {
+        assert(p.ini + i + LARGURA_ECO <= TAM_DADOS);
         std::memcpy(eco + i, origem + i, LARGURA_ECO);
     }
     if (p.com_nl && p.visiveis == p.tam) {
@@ -99,6 +103,7 @@ static_assert(3 + 3 * BYTES_POR_MARCA + LARGURA_ECO <= MAX_ECO, "as vazias de um
 // O eco de n linhas vazias seguidas (n < 64), de uma vez.
 inline char *ecoar_vazias(char *destino, std::size_t n) {
     for (std::size_t i = 0; i < 3 * n; i += LARGURA_ECO) {
+        assert(i + LARGURA_ECO <= sizeof VAZIAS.texto);
         std::memcpy(destino + i, VAZIAS.texto + i, LARGURA_ECO);
     }
     return destino + 3 * n;
@@ -107,6 +112,7 @@ inline char *ecoar_vazias(char *destino, std::size_t n) {
 // O pedaco toca algum grupo candidato a ter uma palavra maior?
 inline bool precisa_examinar(pedaco p, const marcas_bloco *m) {
     for (std::size_t k = p.ini / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim_bruto(p); ++k) {
+        assert(k < NUM_MARCAS);
         if (m->candidata[k] != 0) {
             return true;
         }
