@@ -68,6 +68,12 @@ struct caso_leitor {
 
 const std::string x299(299, 'x');
 
+// As linhas de a e depois as de b.
+std::vector<linha_lida> e_depois(std::vector<linha_lida> a, const std::vector<linha_lida> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::vector<caso_leitor> casos_leitor() {
     return {
         {"linha_com_newline", {"abc\n"}, {{3, "abc\n"}}},
@@ -80,6 +86,14 @@ std::vector<caso_leitor> casos_leitor() {
         {"linha_de_650",
          {std::string(650, 'x') + "\n"},
          {{298, x299}, {298, x299}, {52, std::string(52, 'x') + "\n"}}},
+        // Uma linha longa que acaba no primeiro '\n' de um grupo de 64 so de
+        // '\n': o lote das linhas comuns para nela, com o grupo inteiro ainda
+        // por entregar, e as vazias saem depois do corte.
+        {"linha_longa_e_um_grupo_so_de_vazias",
+         {x299 + std::string(21, 'x') + std::string(BYTES_POR_MARCA, '\n') + "z\n"},
+         e_depois(e_depois({{298, x299}, {21, std::string(21, 'x') + "\n"}},
+                           std::vector<linha_lida>(BYTES_POR_MARCA - 1, {0, "\n"})),
+                  {{1, "z\n"}})},
         // No fim do arquivo, um pedaco cheio sem '\n' nao e corte: nada vem depois.
         {"pedaco_cheio_no_fim_do_arquivo", {x299}, {{298, x299}}},
         {"linha_de_298_cabe_com_newline",
@@ -147,17 +161,42 @@ TEST_P(leitor, entrega_cada_pedaco) {
 INSTANTIATE_TEST_SUITE_P(casos, leitor, testing::ValuesIn(casos_leitor()),
                          [](const auto &info) { return std::string(info.param.nome); });
 
-// Como num arquivo comum, o primeiro read enche o bloco inteiro: o CR cai no
-// ultimo byte dele e o '\n' no primeiro do seguinte.
-TEST(leitor_blocos, crlf_na_fronteira_do_bloco) {
-    std::string conteudo(TAM_BLOCO - 1, 'a');
-    conteudo += "\r\nfim\r\n";
-    estatistica modelo;
-    zerar_estatistica(&modelo);
-    const std::string eco = referencia(cortar(traduzir_crlf(conteudo)), &modelo);
-    for (const lido &l : ler_tudo({conteudo.substr(0, TAM_BLOCO), conteudo.substr(TAM_BLOCO)})) {
-        EXPECT_EQ(l.r.eco, eco) << l.nucleo;
-        EXPECT_TRUE(l.registro_do_modelo) << l.nucleo;
+// Blocos grandes, contra o modelo: uma primeira leitura de 'primeira' bytes
+// e o resto do texto numa leitura so.
+TEST(leitor_blocos, blocos_grandes) {
+    // Como num arquivo comum, o primeiro read enche o bloco inteiro: o CR cai
+    // no ultimo byte dele e o '\n' no primeiro do seguinte.
+    std::string crlf(TAM_BLOCO - 1, 'a');
+    crlf += "\r\nfim\r\n";
+    // Uma primeira leitura que fica inteira na sobra, a maior que ha, e uma
+    // cheia depois dela enchem o buffer ate a folga. A ultima linha, curta e
+    // comum, depois de uma longa, fica num trecho de duas linhas e sai pela
+    // maior copia fixa do eco, que le ate o ultimo byte da folga.
+    std::string cheio(MAX_SOBRA + TAM_BLOCO - 3, 'y');
+    for (std::size_t i = 199; i + 400 < cheio.size(); i += 200) {
+        cheio[i] = '\n';
+    }
+    cheio.back() = '\n';
+    cheio += "ab\n";
+    const struct {
+        const char *nome;
+        std::string texto;
+        std::size_t primeira;
+    } casos[] = {
+        {"crlf_na_fronteira_do_bloco", crlf, TAM_BLOCO},
+        {"linha_curta_no_fim_do_buffer_cheio", cheio, MAX_SOBRA},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estatistica modelo;
+        zerar_estatistica(&modelo);
+        const std::string eco = referencia(cortar(traduzir_crlf(c.texto)), &modelo);
+        for (const lido &l :
+             ler_tudo({c.texto.substr(0, c.primeira), c.texto.substr(c.primeira)})) {
+            EXPECT_EQ(l.r.status, 0) << l.nucleo;
+            EXPECT_TRUE(l.r.eco == eco) << l.nucleo;
+            EXPECT_TRUE(l.registro_do_modelo) << l.nucleo;
+        }
     }
 }
 
