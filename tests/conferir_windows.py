@@ -27,7 +27,8 @@ import sys
 from dataclasses import dataclass
 from pathlib import Path
 
-RAIZ = Path(__file__).resolve().parent.parent
+from regras_dos_casos import RAIZ, texto_do_caso
+
 BLOCO = 384 * 1024  # bloco de leitura do programa
 
 
@@ -129,10 +130,6 @@ class caso:
     esperado: resultado  # o que o Windows tem de dar
 
 
-def numeradas(n: int) -> bytes:
-    return b"".join(b"linha %05d\n" % i for i in range(n))
-
-
 def carregar_caso(pasta: Path) -> caso:
     """Le a pasta de um caso, com o esperado proprio do Windows no lugar do
     comum onde houver, e os fins de linha do Windows em tudo o que o
@@ -147,22 +144,7 @@ def carregar_caso(pasta: Path) -> caso:
                 return p.read_bytes()
         return None
 
-    texto = ler(pasta / "texto.txt") if (pasta / "texto.txt").is_file() else None
-    diretorio, ecos = False, b""
-    for linha in ler(pasta / "gerar").decode().splitlines():
-        arquivo, regra, *argumento = linha.split()
-        if arquivo == "texto.txt" and texto is not None:
-            raise ValueError(f"{pasta}: texto.txt e uma regra para ele")
-        if (arquivo, regra) == ("texto.txt", "numeradas"):
-            texto = numeradas(int(argumento[0]))
-        elif (arquivo, regra) == ("texto.txt", "copia"):
-            texto = (RAIZ / argumento[0]).read_bytes()
-        elif (arquivo, regra) == ("texto.txt", "diretorio"):
-            diretorio = True
-        elif (arquivo, regra) == ("saida", "ecos_numerados"):
-            ecos = b"".join(b"11 linha %05d\n" % i for i in range(int(argumento[0])))
-        else:
-            raise ValueError(f"{pasta / 'gerar'}: regra desconhecida: {linha}")
+    texto, diretorio, ecos = texto_do_caso(pasta)
     destino = ler(pasta / "destino").decode().strip()
     if destino not in DESTINOS:
         raise ValueError(f"{pasta}: destino desconhecido: {destino!r}")

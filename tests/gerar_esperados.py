@@ -34,7 +34,8 @@ import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-RAIZ = Path(__file__).resolve().parent.parent
+from regras_dos_casos import RAIZ, texto_do_caso
+
 CASOS = RAIZ / "tests" / "casos"
 REGERAR = ("cmake --build build --target modelo && "
            "python3 tests/gerar_esperados.py build/tests/modelo")
@@ -50,10 +51,6 @@ class caso:
     ecos: bytes  # o comeco da saida que a regra ecos_numerados gera
 
 
-def numeradas(n: int, prefixo: bytes = b"") -> bytes:
-    return b"".join(prefixo + b"linha %05d\n" % i for i in range(n))
-
-
 def ler(p: Path) -> bytes:
     return p.read_bytes() if p.is_file() else b""
 
@@ -61,20 +58,7 @@ def ler(p: Path) -> bytes:
 def carregar(pasta: Path) -> caso:
     """O caso como tests/teste_programa.cpp o le (o formato esta em
     tests/casos/README.md)."""
-    texto = (pasta / "texto.txt").read_bytes() if (pasta / "texto.txt").is_file() else None
-    ecos = b""
-    for linha in ler(pasta / "gerar").decode().splitlines():
-        arquivo, regra, *argumento = linha.split()
-        if (arquivo, regra) == ("texto.txt", "numeradas"):
-            texto = numeradas(int(argumento[0]))
-        elif (arquivo, regra) == ("texto.txt", "copia"):
-            texto = (RAIZ / argumento[0]).read_bytes()
-        elif (arquivo, regra) == ("texto.txt", "diretorio"):
-            texto = None
-        elif (arquivo, regra) == ("saida", "ecos_numerados"):
-            ecos = numeradas(int(argumento[0]), b"11 ")
-        else:
-            raise ValueError(f"{pasta / 'gerar'}: regra desconhecida: {linha}")
+    texto, _, ecos = texto_do_caso(pasta)
     return caso(texto, ler(pasta / "destino").decode().strip(),
                 int(ler(pasta / "status") or b"0"), ecos)
 
