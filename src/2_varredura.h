@@ -29,9 +29,8 @@ void iniciar_varredura(varredura *v, const nucleo *n);
 // Depois de encher: as marcas dos grupos que ficaram andam junto com eles.
 void mover_marcas(varredura *v, const bloco_lido *b);
 
-// Varre dados[ini, fim), o trecho seguinte aos ja varridos. Nunca vazio: num
-// trecho vazio o portatil deixaria o nl_no_trecho do anterior, e os outros
-// nucleos, zero.
+// Varre dados[ini, fim), o trecho seguinte aos ja varridos. Nunca vazio: a
+// passagem so pede trechos com bytes novos.
 inline void varrer_trecho(varredura *v, const char *dados, std::size_t ini, std::size_t fim,
                           std::int64_t recorde) {
     assert(ini < fim);

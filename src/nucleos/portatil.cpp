@@ -129,9 +129,6 @@ struct somador {
 
 void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                      rastro_nucleo *r, somas_bloco *s, marcas_bloco *m) {
-    if (ini >= fim) {
-        return;
-    }
     somador sm{};
     varrer_grupos<somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
     s->separadores.de[ESPACO] += sm.espacos;
