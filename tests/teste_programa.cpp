@@ -269,8 +269,8 @@ class programa : public testing::Test {
 };
 
 // Todos os casos de tests/casos, cada um na sua pasta de trabalho, com o
-// programa e com ele num sistema sem linhas de execucao, onde a leitura, a
-// varredura e a escrita de fundo sao feitas na hora, na ordem.
+// programa e com ele num sistema sem linhas de execucao, onde a leitura
+// adiantada e a escrita de fundo sao feitas na hora, na ordem.
 TEST_F(programa, casos) {
     for (const char *executavel : {PROGRAMA, PROGRAMA_SEM_LINHAS}) {
         SCOPED_TRACE(executavel);
