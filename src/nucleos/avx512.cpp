@@ -237,9 +237,7 @@ constexpr unsigned LANES = 8;
 constexpr unsigned GRUPOS_POR_LOTE = LANES;
 static_assert(MAX_GRUPOS_POR_BYTE >= GRUPOS_POR_LOTE, "um lote cabe nos contadores de byte");
 
-// As posicoes de cada marca de um lote, em inteiros de 64 bits a partir da
-// marca do primeiro grupo.
-constexpr std::size_t PALAVRAS_POR_MARCA = sizeof(marcas) / sizeof(std::uint64_t);
+// Oito grupos de marcas sao seis zmm inteiros, sem folga entre os grupos.
 static_assert(sizeof(marcas) == 6 * sizeof(std::uint64_t), "seis mascaras por grupo, sem folga");
 
 // As tres entradas de vpternlogq: o bit de cada uma na tabela da funcao.
@@ -264,6 +262,48 @@ constexpr int C = 0xAA;
     return _mm512_slli_epi64(_mm512_set1_epi64(static_cast<long long>(bit)), 63);
 }
 
+// As seis marcas de oito grupos, cada uma num zmm (uma lane por grupo), vao
+// para os oito structs marcas seguidos, 384 bytes. Um scatter por marca
+// custava mais que a classificacao inteira; aqui e uma transposicao por
+// permutacoes. Primeiro os pares (nl, crlf), (nul, separador) e (espaco,
+// inicio), em 128 bits por grupo; cada zmm gravado junta quatro desses
+// pedacos de 128 bits, de dois pares por uma permutacao de duas fontes e do
+// terceiro por uma permutacao com mascara.
+[[gnu::always_inline]] inline void gravar_marcas(marcas *destino, __m512i nl, __m512i crlf,
+                                                 __m512i nul, __m512i separador, __m512i espaco,
+                                                 __m512i inicio) {
+    static_assert(offsetof(marcas, nl) == 0 && offsetof(marcas, crlf) == 8 &&
+                      offsetof(marcas, nul) == 16 && offsetof(marcas, separador) == 24 &&
+                      offsetof(marcas, espaco) == 32 && offsetof(marcas, inicio) == 40,
+                  "a ordem das marcas que a transposicao supoe");
+    const __m512i baixo = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+    const __m512i alto = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+    const __m512i a[2] = {_mm512_permutex2var_epi64(nl, baixo, crlf),
+                          _mm512_permutex2var_epi64(nl, alto, crlf)};
+    const __m512i b[2] = {_mm512_permutex2var_epi64(nul, baixo, separador),
+                          _mm512_permutex2var_epi64(nul, alto, separador)};
+    const __m512i c[2] = {_mm512_permutex2var_epi64(espaco, baixo, inicio),
+                          _mm512_permutex2var_epi64(espaco, alto, inicio)};
+    // Em 128 bits, de quatro em quatro grupos: a0 b0 c0 a1 | b1 c1 a2 b2 |
+    // c2 a3 b3 c3. Os indices de a e b (a de 0 a 7, b de 8 a 15) e os de c.
+    const __m512i ab[3] = {_mm512_setr_epi64(0, 1, 8, 9, 0, 0, 2, 3),
+                           _mm512_setr_epi64(10, 11, 0, 0, 4, 5, 12, 13),
+                           _mm512_setr_epi64(0, 0, 6, 7, 14, 15, 0, 0)};
+    const __m512i de_c[3] = {_mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0),
+                             _mm512_setr_epi64(0, 0, 2, 3, 0, 0, 0, 0),
+                             _mm512_setr_epi64(4, 5, 0, 0, 0, 0, 6, 7)};
+    const __mmask8 onde_c[3] = {0x30, 0x0C, 0xC3};
+    auto *const m = reinterpret_cast<long long *>(destino);
+    for (unsigned metade = 0; metade < 2; ++metade) {
+        for (unsigned j = 0; j < 3; ++j) {
+            const __m512i v = _mm512_mask_permutexvar_epi64(
+                _mm512_permutex2var_epi64(a[metade], ab[j], b[metade]), onde_c[j], de_c[j],
+                c[metade]);
+            _mm512_storeu_si512(m + (3 * metade + j) * 8, v);
+        }
+    }
+}
+
 enum class procura { nenhuma, recorde_zero, erosao, longe_demais };
 
 template <procura modo>
@@ -281,36 +321,46 @@ template <procura modo>
         passo[j] = _mm_cvtsi32_si128(static_cast<int>(g->ligacoes_demais.d[j]));
     }
     const __m512i um = _mm512_set1_epi64(1);
-    const __m512i posicoes = _mm512_setr_epi64(0, 6, 12, 18, 24, 30, 36, 42);
-    static_assert(PALAVRAS_POR_MARCA == 6);
     __m512i inicios = _mm512_setzero_si512();
     __m512i nls = _mm512_setzero_si512();
     __m512i espacos = _mm512_setzero_si512();
     __m512i separadores = _mm512_setzero_si512();
     __m512i nuls = _mm512_setzero_si512();
     __mmask8 candidatas = 0;
-    for (; k + GRUPOS_POR_LOTE <= ate; k += GRUPOS_POR_LOTE) {
-        // As mascaras de cada grupo vao para a memoria e voltam num zmm por
-        // classe: nao ha instrucao que ponha uma mascara k numa lane.
-        __mmask64 t[5][LANES];
+    // As mascaras de cada grupo vao para a memoria e voltam num zmm por
+    // classe: nao ha instrucao que ponha uma mascara k numa lane. O lote
+    // seguinte e classificado antes que este seja lido de volta: lidas logo
+    // depois de gravadas, as oito mascaras de um zmm esperariam as oito
+    // gravacoes sairem para o cache.
+    __mmask64 t[2][5][LANES];
+    const auto classificar_lote = [&](std::size_t primeiro, __mmask64(*destino)[LANES]) {
         if (sm->grupos + GRUPOS_POR_LOTE > MAX_GRUPOS_POR_BYTE) {
             descarregar_bytes(sm);
         }
         for (unsigned i = 0; i < LANES; ++i) {
-            const mascaras_k c = classificar_k(dados + (k + i) * BYTES_POR_MARCA);
-            _store_mask64(&t[0][i], c.nl);
-            _store_mask64(&t[1][i], c.cr);
-            _store_mask64(&t[2][i], c.nul);
-            _store_mask64(&t[3][i], c.espaco);
-            _store_mask64(&t[4][i], c.separador);
+            const mascaras_k c = classificar_k(dados + (primeiro + i) * BYTES_POR_MARCA);
+            _store_mask64(&destino[0][i], c.nl);
+            _store_mask64(&destino[1][i], c.cr);
+            _store_mask64(&destino[2][i], c.nul);
+            _store_mask64(&destino[3][i], c.espaco);
+            _store_mask64(&destino[4][i], c.separador);
             somar_codigo(sm, c.codigo);
         }
         sm->grupos += GRUPOS_POR_LOTE;
-        const __m512i nl = _mm512_loadu_si512(t[0]);
-        const __m512i cr = _mm512_loadu_si512(t[1]);
-        const __m512i nul = _mm512_loadu_si512(t[2]);
-        const __m512i espaco = _mm512_loadu_si512(t[3]);
-        const __m512i separador = _mm512_loadu_si512(t[4]);
+    };
+    unsigned atual = 0;
+    if (k + GRUPOS_POR_LOTE <= ate) {
+        classificar_lote(k, t[atual]);
+    }
+    for (; k + GRUPOS_POR_LOTE <= ate; k += GRUPOS_POR_LOTE, atual ^= 1U) {
+        if (k + 2 * GRUPOS_POR_LOTE <= ate) {
+            classificar_lote(k + GRUPOS_POR_LOTE, t[atual ^ 1U]);
+        }
+        const __m512i nl = _mm512_loadu_si512(t[atual][0]);
+        const __m512i cr = _mm512_loadu_si512(t[atual][1]);
+        const __m512i nul = _mm512_loadu_si512(t[atual][2]);
+        const __m512i espaco = _mm512_loadu_si512(t[atual][3]);
+        const __m512i separador = _mm512_loadu_si512(t[atual][4]);
         // A regra do bloco: byte de palavra que nao segue um byte de palavra
         // que nao e '\n'.
         const __m512i segue = _mm512_ternarylogic_epi64(separador, nl, nl, ~(A | B) & 0xFF);
@@ -325,13 +375,7 @@ template <procura modo>
         espacos = _mm512_add_epi64(espacos, _mm512_popcnt_epi64(espaco));
         separadores = _mm512_add_epi64(separadores, _mm512_popcnt_epi64(separador));
         nuls = _mm512_or_si512(nuls, nul);
-        long long *const m = reinterpret_cast<long long *>(&mb->de[k]);
-        _mm512_i64scatter_epi64(m + offsetof(marcas, nl) / 8, posicoes, nl, 8);
-        _mm512_i64scatter_epi64(m + offsetof(marcas, crlf) / 8, posicoes, crlf, 8);
-        _mm512_i64scatter_epi64(m + offsetof(marcas, nul) / 8, posicoes, nul, 8);
-        _mm512_i64scatter_epi64(m + offsetof(marcas, separador) / 8, posicoes, separador, 8);
-        _mm512_i64scatter_epi64(m + offsetof(marcas, espaco) / 8, posicoes, espaco, 8);
-        _mm512_i64scatter_epi64(m + offsetof(marcas, inicio) / 8, posicoes, inicio, 8);
+        gravar_marcas(&mb->de[k], nl, crlf, nul, separador, espaco, inicio);
 
         __mmask8 longa = 0;
         if constexpr (modo != procura::nenhuma) {
