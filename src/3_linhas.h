@@ -193,9 +193,9 @@ inline pedaco proxima_linha(linhas *l) {
 // pedaco, sem NUL e fora de qualquer corte. Nada ha a corrigir nelas: um
 // lote so as corta e conta, com o cursor e as contas numa copia local, e
 // fechar_lote as soma no estado. Um lote anda grupo a grupo de 64 bytes
-// (grupo_com_linhas), e em cada um, linha a linha (proxima_comum), com os
-// '\n' e os CR LF do grupo nos registradores. So se abre um lote quando
-// linhas_comuns da true.
+// (grupo_com_linhas), e em cada um, linha a linha (primeira_comum e
+// seguinte_no_grupo), com os '\n' e os CR LF do grupo nos registradores. So
+// se abre um lote quando linhas_comuns da true.
 struct lote_comuns {
     cursor_nl c;
     std::uint64_t crlf; // os CR LF do grupo do cursor
@@ -229,9 +229,10 @@ inline bool grupo_com_linhas(lote_comuns *k, const marcas_bloco *m) {
     return true;
 }
 
-// A proxima linha comum do grupo: true e o pedaco dela, ou false, sem
-// entregar nada, se o grupo acabou ou se a seguinte nao e comum.
-inline bool proxima_comum(lote_comuns *k, pedaco *p) {
+// A primeira linha comum do grupo, que pode ter comecado em grupos antes
+// dele: true e o pedaco dela, ou false, sem entregar nada, se o grupo acabou
+// ou se ela passa de um pedaco.
+inline bool primeira_comum(lote_comuns *k, pedaco *p) {
     if (k->c.resto == 0) {
         return false;
     }
@@ -249,10 +250,32 @@ inline bool proxima_comum(lote_comuns *k, pedaco *p) {
     return true;
 }
 
-// Depois de proxima_comum dar false: o grupo acabou (e o lote pode seguir
-// no proximo), ou a linha seguinte nao e comum?
-inline bool grupo_acabou(const lote_comuns *k) {
-    return k->c.resto == 0;
+// As seguintes do mesmo grupo: comecam depois de um '\n' dele e acabam nele,
+// e sao sempre comuns, sem conferir o corte. false quando o grupo acabou.
+// sem_crlf: o grupo nao tem CR LF (grupo_sem_crlf), e o CR nem e olhado.
+template <bool sem_crlf>
+inline bool seguinte_no_grupo(lote_comuns *k, pedaco *p) {
+    static_assert(BYTES_POR_MARCA <= MAX_PEDACO, "uma linha dentro de um grupo nunca e cortada");
+    if (k->c.resto == 0) {
+        return false;
+    }
+    assert(!sem_crlf || k->crlf == 0);
+    const auto bit = static_cast<std::size_t>(zeros_a_direita(k->c.resto));
+    const std::size_t nl = k->c.grupo * BYTES_POR_MARCA + bit;
+    assert(k->c.ini / BYTES_POR_MARCA == k->c.grupo && k->c.ini <= nl);
+    const std::size_t cr = sem_crlf ? 0 : (k->crlf >> bit) & 1U;
+    const std::size_t tam = nl + 1 - k->c.ini - cr;
+    const pedaco q{k->c.ini, tam, tam, cr != 0, true};
+    k->c.resto &= k->c.resto - 1;
+    k->c.ini = nl + 1;
+    ++k->linhas;
+    k->visiveis += tam;
+    *p = q;
+    return true;
+}
+
+inline bool grupo_sem_crlf(const lote_comuns *k) {
+    return k->crlf == 0;
 }
 
 // Depois de uma linha comum: as linhas vazias ('\n' sozinho) que vem logo a

@@ -36,6 +36,23 @@ bool ecoar_pedaco(const char *dados, pedaco p, const marcas_bloco *m, bool candi
     return true;
 }
 
+// O eco de uma linha comum e, se e o caso, o exame dela ou das vazias que
+// a seguem.
+template <std::size_t fixos, bool examinar>
+inline char *ecoar_comum(char *destino, const char *dados, pedaco p, lote_comuns *lote,
+                         const marcas_bloco *m, estatistica *est) {
+    destino = ecoar<fixos>(destino, dados, p);
+    if (examinar && precisa_examinar(p, m)) {
+        examinar_maior(destino - p.tam, p.tam, est);
+    }
+    // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
+    // examinada (o '\n' sozinho e uma palavra de um byte).
+    if (!examinar && p.tam == 1) {
+        destino = ecoar_vazias(destino, vazias_seguidas(lote));
+    }
+    return destino;
+}
+
 // As linhas comuns, quase todo texto, num laco curto que so as pede ao lote
 // e as ecoa, grupo a grupo: o espaco na saida e conferido uma vez por grupo
 // de 64 bytes, para todas as linhas que terminam nele. Num trecho com grupo
@@ -53,19 +70,21 @@ bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, said
     const char *const limite = e.fim - MAX_ECO_GRUPO;
     pedaco p{};
     while (destino <= limite && grupo_com_linhas(&lote, m)) {
-        while (proxima_comum(&lote, &p)) {
-            destino = ecoar<fixos>(destino, dados, p);
-            if (examinar && precisa_examinar(p, m)) {
-                examinar_maior(destino - p.tam, p.tam, est);
-            }
-            // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
-            // examinada (o '\n' sozinho e uma palavra de um byte).
-            if (!examinar && p.tam == 1) {
-                destino = ecoar_vazias(destino, vazias_seguidas(&lote));
-            }
-        }
-        if (!grupo_acabou(&lote)) {
+        // So a primeira linha do grupo pode passar de um pedaco; o lote
+        // para nela.
+        if (!primeira_comum(&lote, &p)) {
             break;
+        }
+        destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
+        // Sem CR LF no grupo, o laco nem olha o CR.
+        if (grupo_sem_crlf(&lote)) {
+            while (seguinte_no_grupo<true>(&lote, &p)) {
+                destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
+            }
+        } else {
+            while (seguinte_no_grupo<false>(&lote, &p)) {
+                destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
+            }
         }
     }
     fechar_lote(estado, &lote);

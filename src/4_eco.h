@@ -21,8 +21,9 @@
 #include "tamanhos.h"
 
 // O numero do eco (o tamanho menos um) e o espaco, ja prontos para cada
-// tamanho de pedaco.
-struct prefixo {
+// tamanho de pedaco. Oito bytes cada: o indice vira um deslocamento, sem
+// multiplicar por cinco a cada linha.
+struct alignas(8) prefixo {
     char texto[TAM_PREFIXO];
     unsigned char tam;
 };
