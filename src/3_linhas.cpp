@@ -1,15 +1,30 @@
 #include "3_linhas.h"
 
-void iniciar_linhas(linhas *l, escondidos *e) {
+void iniciar_linhas(linhas *l, escondidos *e, funcao_contar_marcados contar) {
     *l = linhas{};
     l->c.pendente = SEM_PENDENTE;
     *e = escondidos{};
+    e->contar = contar;
     l->esc = e;
 }
 
+namespace {
+
+void contar_escondidos(const char *dados, const marcas_bloco *m, escondidos *e) {
+    e->contar(dados, m, e->lista, e->n, &e->contagem);
+    e->n = 0;
+}
+
+} // namespace
+
+void descontar_escondidos(linhas *l) {
+    contar_escondidos(l->dados, l->m, l->esc);
+}
+
 void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m) {
-    // O leitor guarda sempre a linha ainda sem fim.
-    assert(l->c.ini >= b->deslocados);
+    // O leitor guarda sempre a linha ainda sem fim, e o que os NULs do bloco
+    // anterior esconderam ja foi contado.
+    assert(l->c.ini >= b->deslocados && l->esc->n == 0);
     l->dados = b->dados;
     l->m = m;
     l->com_nul = m->com_nul;
@@ -33,14 +48,13 @@ std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t 
     if (nul == fim_texto) {
         return fim_texto;
     }
-    // Do NUL ate o fim dos bytes crus: os inicios e os espacos pela contagem
-    // das marcas, e cada outro sinal pela sua classe.
+    // Do NUL ate o fim dos bytes crus, grupo a grupo.
     for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
-        const std::uint64_t trecho = bits_no_grupo(k * BYTES_POR_MARCA, nul, fim);
-        const marcas &g = m->de[k];
-        e->inicios += contar_bits(g.inicio & trecho);
-        e->sinais[0][ESPACO] += contar_bits(g.espaco & trecho);
-        somar_sinais(dados + k * BYTES_POR_MARCA, g.separador & ~g.espaco & trecho, e->sinais);
+        if (e->n == MAX_GRUPOS_ESCONDIDOS) {
+            contar_escondidos(dados, m, e);
+        }
+        assert(e->n < MAX_GRUPOS_ESCONDIDOS);
+        e->lista[e->n++] = {k, bits_no_grupo(k * BYTES_POR_MARCA, nul, fim)};
     }
     return nul;
 }
@@ -64,17 +78,15 @@ pedaco proxima_do_resto(linhas *l, const bloco_lido *b) {
 void fechar_contagens(const somas_bloco *s, const linhas *l, estatistica *est) {
     est->num_linhas += static_cast<std::int64_t>(l->num_linhas);
     const escondidos *e = l->esc;
+    // Tudo o que foi escondido ja foi contado, bloco a bloco.
+    assert(e->n == 0);
     std::uint64_t separadores = 0;
     for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        std::uint64_t vistos = s->separadores.de[k];
-        for (unsigned j = 0; j < JOGOS_DE_SINAIS; ++j) {
-            // cppcheck-suppress useStlAlgorithm
-            vistos -= e->sinais[j][k];
-        }
+        const std::uint64_t vistos = s->separadores.de[k] - e->contagem.separadores.de[k];
         est->*CAMPO_DO_SEPARADOR.de[k] += static_cast<std::int64_t>(vistos);
         separadores += vistos;
     }
-    const std::uint64_t palavras = s->inicios + l->inicios_de_corte - e->inicios;
+    const std::uint64_t palavras = s->inicios + l->inicios_de_corte - e->contagem.inicios;
     est->num_palavras += static_cast<std::int64_t>(palavras);
     // Um passo por separador e um por palavra; e todo byte visivel que nao e
     // separador e de alguma palavra.

@@ -36,7 +36,9 @@ bool passar_bloco(const bloco_lido *b, passagem *ps, saida *s, estatistica *est)
         }
         ini = fim;
     }
-    return ecoar_resto(&ps->l, b, m, s, est);
+    const bool ok = ecoar_resto(&ps->l, b, m, s, est);
+    descontar_escondidos(&ps->l);
+    return ok;
 }
 
 } // namespace
@@ -45,7 +47,7 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
     // Grande demais para a pilha; uma passagem por vez.
     static passagem ps;
     iniciar_varredura(&ps.v, n);
-    iniciar_linhas(&ps.l, &ps.e);
+    iniciar_linhas(&ps.l, &ps.e, n->contar_marcados);
     bloco_lido b{};
     do {
         b = encher(f);

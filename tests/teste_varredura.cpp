@@ -355,14 +355,13 @@ TEST(nucleos, lista_tem_os_compilados_e_o_portatil_por_ultimo) {
 // O texto poe cada valor de byte em cada posicao do grupo de 64 (onde uma
 // mascara montada na ordem errada dos bytes erraria) e depois bytes
 // sorteados, metade deles separadores, '\n' ou NUL.
-TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
+std::string texto_de_todos_os_bytes(std::mt19937 &sorteio) {
     std::string texto;
     for (unsigned g = 0; g < 256; ++g) {
         for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
             texto += static_cast<char>((g + j) & 0xFFU);
         }
     }
-    std::mt19937 sorteio(7);
     const std::string frequentes = " .,;:!?\"()\n\r\n"s + '\0';
     std::uniform_int_distribution<int> byte(0, 255);
     while (texto.size() < BYTES_POR_MARCA * 2 * 256 + 5) {
@@ -370,6 +369,12 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
         texto += b < 128 ? frequentes[static_cast<std::size_t>(b) % frequentes.size()]
                          : static_cast<char>(byte(sorteio));
     }
+    return texto;
+}
+
+TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
+    std::mt19937 sorteio(7);
+    const std::string texto = texto_de_todos_os_bytes(sorteio);
     static char dados[TAM_DADOS];
     ASSERT_LT(texto.size(), sizeof dados - FOLGA);
     std::copy(texto.begin(), texto.end(), dados);
@@ -425,6 +430,62 @@ TEST(nucleos, marcas_e_somas_pela_regra_do_bloco) {
                 ASSERT_EQ(a.separador, e.separador) << "grupo " << k;
                 ASSERT_EQ(a.inicio, e.inicio) << "grupo " << k;
             }
+        }
+    }
+}
+
+// A contagem dos bytes marcados de uma lista de grupos, em cada nucleo,
+// contra a tabela de classes byte a byte e as marcas: com a mascara inteira,
+// vazia, de um bit so e sorteada, e a lista vazia. No fim, grupos inteiros de
+// um sinal so, que enchem os contadores de byte de um nucleo vetorial.
+TEST(nucleos, contagem_dos_bytes_marcados) {
+    std::mt19937 sorteio(11);
+    std::string texto = texto_de_todos_os_bytes(sorteio);
+    texto.resize((texto.size() + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA * BYTES_POR_MARCA, 'a');
+    const std::size_t sorteados_ate = texto.size() / BYTES_POR_MARCA;
+    texto += std::string(BYTES_POR_MARCA * 64, ',');
+    static char dados[TAM_DADOS];
+    ASSERT_LT(texto.size(), sizeof dados - FOLGA);
+    std::copy(texto.begin(), texto.end(), dados);
+    static marcas_bloco m;
+    std::memset(&m, 0, sizeof m);
+    rastro_nucleo r{};
+    somas_bloco s{};
+    nucleos().back().varrer(dados, 0, texto.size(), 0, &r, &s, &m);
+
+    const std::size_t grupos = texto.size() / BYTES_POR_MARCA;
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::vector<grupo_marcado> lista;
+    for (std::size_t k = 0; k < grupos; ++k) {
+        const std::uint64_t sorteados = bits(sorteio);
+        const std::uint64_t tipos[] = {~std::uint64_t{0}, 0, std::uint64_t{1} << (k % 64),
+                                       sorteados, sorteados & bits(sorteio)};
+        lista.push_back({k, k < sorteados_ate ? tipos[k % std::size(tipos)] : ~std::uint64_t{0}});
+    }
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{40}, lista.size()}) {
+        contagem_marcada esperada{};
+        for (std::size_t i = 0; i < n; ++i) {
+            const grupo_marcado &g = lista[i];
+            for (unsigned j = 0; j < BYTES_POR_MARCA; ++j) {
+                if ((g.bits >> j & 1U) == 0) {
+                    continue;
+                }
+                const std::uint8_t c = classe(dados[g.grupo * BYTES_POR_MARCA + j]);
+                esperada.separadores.de[c] += c != PALAVRA ? 1 : 0;
+                esperada.inicios += m.de[g.grupo].inicio >> j & 1U;
+            }
+        }
+        for (const nucleo *k : nucleos_desta_cpu()) {
+            SCOPED_TRACE(std::string(k->nome) + ", " + std::to_string(n) + " grupos");
+            // O que ja estava na contagem fica, somado.
+            contagem_marcada c{};
+            c.separadores.de[ESPACO] = 5;
+            c.inicios = 7;
+            k->contar_marcados(dados, &m, lista.data(), n, &c);
+            c.separadores.de[ESPACO] -= 5;
+            c.inicios -= 7;
+            EXPECT_EQ(c.separadores, esperada.separadores);
+            EXPECT_EQ(c.inicios, esperada.inicios);
         }
     }
 }

@@ -1,9 +1,10 @@
 # Confere o objeto de um nucleo: nenhum registrador que ele nao pode usar
 # (PROIBIDO, uma expressao regular sobre o disassembly; vazia, nada a
 # conferir) e, no objeto compilado sem otimizacao, onde nada e expandido no
-# lugar, nenhuma funcao visivel alem de varrer_<NOME>. Uma funcao inline ou
-# de template compilada com as instrucoes de um nucleo e usada pelo resto do
-# programa pararia uma CPU que nao as tem.
+# lugar, nenhuma funcao visivel alem de varrer_<NOME> e
+# contar_marcados_<NOME>. Uma funcao inline ou de template compilada com as
+# instrucoes de um nucleo e usada pelo resto do programa pararia uma CPU que
+# nao as tem.
 foreach(v OBJDUMP NM NOME OBJETO OBJETO_O0)
   if(NOT ${v})
     message(FATAL_ERROR "verificar_nucleo: falta -D${v}=")
@@ -32,8 +33,8 @@ endif()
 # So as funcoes (T, W, i) contam: as tabelas constantes sao so bytes.
 string(REGEX MATCHALL "[^\n]+ [TWi] [^\n]+" funcoes "${simbolos}")
 list(LENGTH funcoes total)
-list(FILTER funcoes EXCLUDE REGEX " varrer_${NOME}[A-Z]| _Z[0-9]+varrer_${NOME}[A-Z]")
-if(funcoes OR NOT total EQUAL 1)
-  message(FATAL_ERROR "o nucleo ${NOME} devia mostrar so a funcao varrer_${NOME}:\n${simbolos}")
+list(FILTER funcoes EXCLUDE REGEX " (_Z[0-9]+)?(varrer|contar_marcados)_${NOME}[A-Z]")
+if(funcoes OR NOT total EQUAL 2)
+  message(FATAL_ERROR "o nucleo ${NOME} devia mostrar so varrer_${NOME} e contar_marcados_${NOME}:\n${simbolos}")
 endif()
-message(STATUS "nucleo ${NOME}: so varrer_${NOME}, nada de ${PROIBIDO}")
+message(STATUS "nucleo ${NOME}: so varrer_${NOME} e contar_marcados_${NOME}, nada de ${PROIBIDO}")

@@ -20,7 +20,8 @@
 //
 // Usa AVX512F, BW, VL, CD, VBMI, VBMI2, VPOPCNTDQ, BITALG e GFNI (e POPCNT,
 // BMI1 e BMI2 nos inteiros); so roda depois que a CPU confirmou todas
-// (lista.cpp). Nada alem de varrer_avx512 sai deste objeto.
+// (lista.cpp). Nada alem de varrer_avx512 e contar_marcados_avx512 sai
+// deste objeto.
 #include <cstddef>
 #include <cstdint>
 // Os intrinsecos do AVX-512 do gcc 12 comecam um vetor indefinido com ele
@@ -469,4 +470,34 @@ void varrer_avx512(const char *dados, std::size_t ini, std::size_t fim, std::int
     descarregar_bytes(&sm);
     descarregar_palavras(&sm);
     decodificar(sm.c, &s->separadores);
+}
+
+// Um grupo inteiro por vez, pela mesma consulta e pelos mesmos contadores da
+// varredura, so com os bytes marcados: o custo e o de um grupo, com quantos
+// sinais ele tiver.
+void contar_marcados_avx512(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                            std::size_t n, contagem_marcada *c) {
+    somador sm{};
+    sm.total = &c->separadores;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = lista[i].grupo;
+        const __mmask64 bits = lista[i].bits;
+        const __m512i x = _mm512_loadu_si512(dados + k * BYTES_POR_MARCA);
+        const __mmask64 baixo =
+            _mm512_mask_cmplt_epu8_mask(bits, x, _mm512_set1_epi8(LIMITE_TABELA));
+        const __m512i codigo =
+            _mm512_maskz_permutexvar_epi8(baixo, x, _mm512_loadu_si512(CODIGOS.de));
+        if (sm.grupos == MAX_GRUPOS_POR_BYTE) {
+            descarregar_bytes(&sm);
+        }
+        somar_codigo(&sm, codigo);
+        ++sm.grupos;
+        sm.c.espacos += contar_bits(
+            _mm512_mask_cmpeq_epi8_mask(bits, x, _mm512_set1_epi8(SEPARADORES[ESPACO])));
+        sm.c.separadores += contar_bits(_mm512_test_epi8_mask(codigo, codigo));
+        c->inicios += contar_bits(m->de[k].inicio & bits);
+    }
+    descarregar_bytes(&sm);
+    descarregar_palavras(&sm);
+    decodificar(sm.c, &c->separadores);
 }

@@ -35,6 +35,31 @@ static inline void contar_um_a_um(const char *p, std::size_t n, contagem_separad
     }
 }
 
+// A contagem dos bytes marcados pelas marcas: os inicios e os espacos pelas
+// contagens de bits, e cada outro separador pela sua classe. Cada nucleo a
+// compila com as suas instrucoes (a contagem de bits, onde ha, e uma so).
+static inline void contar_marcados_pelas_marcas(const char *dados, const marcas_bloco *m,
+                                                const grupo_marcado *lista, std::size_t n,
+                                                contagem_marcada *c) {
+    sinais_em_jogos sinais{};
+    std::uint64_t espacos = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const marcas &g = m->de[lista[i].grupo];
+        const std::uint64_t bits = lista[i].bits;
+        c->inicios += contar_bits(g.inicio & bits);
+        espacos += contar_bits(g.espaco & bits);
+        somar_sinais(dados + lista[i].grupo * BYTES_POR_MARCA, g.separador & ~g.espaco & bits,
+                     sinais);
+    }
+    c->separadores.de[ESPACO] += espacos;
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        for (unsigned j = 0; j < JOGOS_DE_SINAIS; ++j) {
+            // cppcheck-suppress useStlAlgorithm
+            c->separadores.de[k] += sinais[j][k];
+        }
+    }
+}
+
 // Os passos de erosao que acham, em 64 bits, r bits 1 seguidos: apos
 // w &= w >> d[0], ..., w &= w >> d[5], o bit i fica ligado so se os r bits
 // a partir de i estavam. Cada passo no maximo dobra o comprimento garantido.

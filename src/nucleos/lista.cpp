@@ -61,15 +61,15 @@ bool cpu_tem_avx2() {
 
 constexpr nucleo LISTA[] = {
 #if defined(ESTATISTICA_X86)
-    {"avx512", cpu_tem_avx512, varrer_avx512},
-    {"avx2", cpu_tem_avx2, varrer_avx2},
-    {"sse2", qualquer_cpu, varrer_sse2},
+    {"avx512", cpu_tem_avx512, varrer_avx512, contar_marcados_avx512},
+    {"avx2", cpu_tem_avx2, varrer_avx2, contar_marcados_avx2},
+    {"sse2", qualquer_cpu, varrer_sse2, contar_marcados_sse2},
 #endif
 #if defined(ESTATISTICA_NEON)
     // O NEON faz parte de todo aarch64.
-    {"neon", qualquer_cpu, varrer_neon},
+    {"neon", qualquer_cpu, varrer_neon, contar_marcados_neon},
 #endif
-    {"portatil", qualquer_cpu, varrer_portatil},
+    {"portatil", qualquer_cpu, varrer_portatil, contar_marcados_portatil},
 };
 
 const nucleo *escolher() {

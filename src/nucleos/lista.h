@@ -11,6 +11,7 @@ struct nucleo {
     const char *nome;
     bool (*roda_nesta_cpu)();
     funcao_varrer varrer;
+    funcao_contar_marcados contar_marcados;
 };
 
 // Todos os nucleos compilados para esta arquitetura, do melhor para o pior;

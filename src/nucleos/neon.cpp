@@ -151,3 +151,8 @@ void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64
     varrer_grupos<somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
     descarregar(&sm);
 }
+
+void contar_marcados_neon(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                          std::size_t n, contagem_marcada *c) {
+    contar_marcados_pelas_marcas(dados, m, lista, n, c);
+}

@@ -76,6 +76,27 @@ using funcao_varrer = void (*)(const char *dados, std::size_t ini, std::size_t f
                                std::int64_t recorde, rastro_nucleo *r, somas_bloco *s,
                                marcas_bloco *m);
 
+// Um grupo de 64 bytes do buffer e alguns bytes dele, marcados um bit por
+// byte como nas marcas.
+struct grupo_marcado {
+    std::size_t grupo;
+    std::uint64_t bits;
+};
+
+// O que ha nos bytes marcados: os separadores, pela classe de cada byte, e os
+// inicios de palavra que as marcas anotaram ali.
+struct contagem_marcada {
+    contagem_separadores separadores;
+    std::uint64_t inicios;
+};
+
+// Soma em c o que ha nos bytes marcados de cada grupo de lista[0, n), de
+// dados e das marcas m. Os grupos ja foram varridos; um grupo pode vir mais
+// de uma vez, com outros bytes.
+using funcao_contar_marcados = void (*)(const char *dados, const marcas_bloco *m,
+                                        const grupo_marcado *lista, std::size_t n,
+                                        contagem_marcada *c);
+
 // Cada nucleo, num fonte de src/nucleos/ (x86.cpp da o AVX2 e o SSE2 do
 // x86-64, avx512.cpp o AVX-512); so a lista os chama, e so os que esta
 // arquitetura compila.
@@ -89,3 +110,15 @@ void varrer_avx2(const char *dados, std::size_t ini, std::size_t fim, std::int64
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
 void varrer_neon(const char *dados, std::size_t ini, std::size_t fim, std::int64_t recorde,
                  rastro_nucleo *r, somas_bloco *s, marcas_bloco *m);
+
+// E a contagem dos bytes marcados de cada um, com as mesmas instrucoes.
+void contar_marcados_portatil(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                              std::size_t n, contagem_marcada *c);
+void contar_marcados_sse2(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                          std::size_t n, contagem_marcada *c);
+void contar_marcados_avx512(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                            std::size_t n, contagem_marcada *c);
+void contar_marcados_avx2(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                          std::size_t n, contagem_marcada *c);
+void contar_marcados_neon(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                          std::size_t n, contagem_marcada *c);

@@ -139,3 +139,8 @@ void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::i
         }
     }
 }
+
+void contar_marcados_portatil(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                              std::size_t n, contagem_marcada *c) {
+    contar_marcados_pelas_marcas(dados, m, lista, n, c);
+}

@@ -265,3 +265,8 @@ void NOME(varrer)(const char *dados, std::size_t ini, std::size_t fim, std::int6
         s->separadores.de[k] += somar_lanes(sm.somas[k]);
     }
 }
+
+void NOME(contar_marcados)(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
+                           std::size_t n, contagem_marcada *c) {
+    contar_marcados_pelas_marcas(dados, m, lista, n, c);
+}
