@@ -471,7 +471,9 @@ TEST(nucleos, contagem_dos_bytes_marcados) {
                     continue;
                 }
                 const std::uint8_t c = classe(dados[g.grupo * BYTES_POR_MARCA + j]);
-                esperada.separadores.de[c] += c != PALAVRA ? 1 : 0;
+                if (c != PALAVRA) {
+                    ++esperada.separadores.de[c];
+                }
                 esperada.inicios += m.de[g.grupo].inicio >> j & 1U;
             }
         }
