@@ -295,8 +295,8 @@ constexpr int C = 0xAA;
                              _mm512_setr_epi64(4, 5, 0, 0, 0, 0, 6, 7)};
     const __mmask8 onde_c[3] = {0x30, 0x0C, 0xC3};
     auto *const m = reinterpret_cast<long long *>(destino);
-    for (unsigned metade = 0; metade < 2; ++metade) {
-        for (unsigned j = 0; j < 3; ++j) {
+    for (std::size_t metade = 0; metade < 2; ++metade) {
+        for (std::size_t j = 0; j < 3; ++j) {
             const __m512i v = _mm512_mask_permutexvar_epi64(
                 _mm512_permutex2var_epi64(a[metade], ab[j], b[metade]), onde_c[j], de_c[j],
                 c[metade]);
@@ -354,7 +354,7 @@ template <procura modo>
         classificar_lote(k, t[atual]);
     }
     for (; k + GRUPOS_POR_LOTE <= ate; k += GRUPOS_POR_LOTE, atual ^= 1U) {
-        if (k + 2 * GRUPOS_POR_LOTE <= ate) {
+        if (k + std::size_t{2} * GRUPOS_POR_LOTE <= ate) {
             classificar_lote(k + GRUPOS_POR_LOTE, t[atual ^ 1U]);
         }
         const __m512i nl = _mm512_loadu_si512(t[atual][0]);
