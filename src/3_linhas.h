@@ -251,6 +251,15 @@ inline bool grupo_com_linhas(lote_comuns *k, const marcas_bloco *m) {
     return true;
 }
 
+// Entrega em p a linha q do lote, que acaba no '\n' em nl, e a conta.
+inline void entregar_comum(lote_comuns *k, std::size_t nl, pedaco q, pedaco *p) {
+    k->c.resto &= k->c.resto - 1;
+    k->c.ini = nl + 1;
+    ++k->linhas;
+    k->visiveis += q.visiveis;
+    *p = q;
+}
+
 // A primeira linha comum do grupo, que pode ter comecado em grupos antes
 // dele: true e o pedaco dela, ou false, sem entregar nada, se o grupo acabou
 // ou se ela passa de um pedaco.
@@ -270,11 +279,7 @@ inline bool primeira_comum(lote_comuns *k, pedaco *p) {
         // Ela pode ter comecado antes do grupo: os NULs dela estao nas marcas.
         linhas_detalhe::ver_nul(k->estado, &q);
     }
-    k->c.resto &= k->c.resto - 1;
-    k->c.ini = nl + 1;
-    ++k->linhas;
-    k->visiveis += q.visiveis;
-    *p = q;
+    entregar_comum(k, nl, q, p);
     return true;
 }
 
@@ -297,11 +302,7 @@ inline bool seguinte_no_grupo(lote_comuns *k, pedaco *p) {
     if (com_nul && (k->nul & bits_entre(k->c.ini % BYTES_POR_MARCA, bit)) != 0) {
         linhas_detalhe::ver_nul(k->estado, &q);
     }
-    k->c.resto &= k->c.resto - 1;
-    k->c.ini = nl + 1;
-    ++k->linhas;
-    k->visiveis += q.visiveis;
-    *p = q;
+    entregar_comum(k, nl, q, p);
     return true;
 }
 
