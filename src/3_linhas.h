@@ -152,21 +152,16 @@ inline bool proximo_nl(cursor_nl *c, const marcas_bloco *m, std::size_t *nl) {
     return true;
 }
 
-// Num trecho com NUL: os bytes do pedaco visiveis ate o primeiro, e o que
-// ele esconde descontado.
-inline void ver_nul(const linhas *l, pedaco *p) {
-    // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
-    const std::size_t fim_texto = p->ini + p->tam - (p->com_nl ? 1 : 0);
-    const std::size_t nul = descontar_nul(l->dados, l->m, p->ini, fim_texto, fim_bruto(*p), l->esc);
-    p->visiveis = nul < fim_texto ? nul - p->ini : p->tam;
-}
-
 // Conta o pedaco e corrige o que a regra do bloco nao podia saber dele.
 inline pedaco corrigir(linhas *l, pedaco p) {
     ++l->num_linhas;
     if (l->com_nul || l->depois_de_corte || !p.com_nl) {
         if (l->com_nul) {
-            ver_nul(l, &p);
+            // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
+            const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
+            const std::size_t nul =
+                descontar_nul(l->dados, l->m, p.ini, fim_texto, fim_bruto(p), l->esc);
+            p.visiveis = nul < fim_texto ? nul - p.ini : p.tam;
         }
         if (l->depois_de_corte) {
             const bool continuava = !e_separador(l->ultimo) && l->ultimo != '\n';
@@ -205,29 +200,26 @@ inline pedaco proxima_linha(linhas *l) {
 }
 
 // As linhas comuns, quase todo texto: terminadas em '\n', menores que um
-// pedaco e fora de qualquer corte. Num trecho sem NUL nada ha a corrigir
-// nelas: um lote so as corta e conta, com o cursor e as contas numa copia
-// local, e fechar_lote as soma no estado. Num trecho com NUL (o lote com_nul),
-// a linha que tem um ainda mostra so o que vem antes dele (ver_nul). Um lote
-// anda grupo a grupo de 64 bytes (grupo_com_linhas), e em cada um, linha a
-// linha (primeira_comum e seguinte_no_grupo), com os '\n', os CR LF e os NULs
-// do grupo nos registradores. So se abre um lote quando linhas_comuns da true.
+// pedaco, sem NUL e fora de qualquer corte. Nada ha a corrigir nelas: um
+// lote so as corta e conta, com o cursor e as contas numa copia local, e
+// fechar_lote as soma no estado. Um lote anda grupo a grupo de 64 bytes
+// (grupo_com_linhas), e em cada um, linha a linha (primeira_comum e
+// seguinte_no_grupo), com os '\n' e os CR LF do grupo nos registradores. So
+// se abre um lote quando linhas_comuns da true.
 struct lote_comuns {
     cursor_nl c;
     std::uint64_t crlf; // os CR LF do grupo do cursor
-    std::uint64_t nul;  // e os NULs, num lote com_nul
     std::uint64_t linhas;
     std::uint64_t visiveis;
-    const struct linhas *estado; // de onde o lote saiu, para ver_nul
 };
 
 inline bool linhas_comuns(const linhas *l) {
-    return !l->depois_de_corte;
+    return !l->com_nul && !l->depois_de_corte;
 }
 
 inline lote_comuns abrir_lote(const linhas *l) {
     assert(linhas_comuns(l) && l->c.pendente == SEM_PENDENTE);
-    return {l->c, 0, 0, 0, 0, l};
+    return {l->c, 0, 0, 0};
 }
 
 inline void fechar_lote(linhas *l, const lote_comuns *k) {
@@ -238,16 +230,12 @@ inline void fechar_lote(linhas *l, const lote_comuns *k) {
 
 // O grupo do cursor, ou o proximo ja varrido, com algum '\n' ainda nao
 // entregue; false se nao ha.
-template <bool com_nul>
 inline bool grupo_com_linhas(lote_comuns *k, const marcas_bloco *m) {
     std::size_t nl = 0;
     if (!linhas_detalhe::proximo_nl(&k->c, m, &nl)) {
         return false;
     }
     k->crlf = m->de[k->c.grupo].crlf;
-    if (com_nul) {
-        k->nul = m->de[k->c.grupo].nul;
-    }
     return true;
 }
 
@@ -256,28 +244,22 @@ inline void entregar_comum(lote_comuns *k, std::size_t nl, pedaco q, pedaco *p) 
     k->c.resto &= k->c.resto - 1;
     k->c.ini = nl + 1;
     ++k->linhas;
-    k->visiveis += q.visiveis;
+    k->visiveis += q.tam;
     *p = q;
 }
 
 // A primeira linha comum do grupo, que pode ter comecado em grupos antes
 // dele: true e o pedaco dela, ou false, sem entregar nada, se o grupo acabou
 // ou se ela passa de um pedaco.
-template <bool com_nul>
 inline bool primeira_comum(lote_comuns *k, pedaco *p) {
-    assert(com_nul == k->estado->com_nul);
     if (k->c.resto == 0) {
         return false;
     }
     const unsigned bit = zeros_a_direita(k->c.resto);
     const std::size_t nl = k->c.grupo * BYTES_POR_MARCA + bit;
-    pedaco q = linhas_detalhe::ate_o_nl(k->c.ini, nl, (k->crlf >> bit) & 1U);
+    const pedaco q = linhas_detalhe::ate_o_nl(k->c.ini, nl, (k->crlf >> bit) & 1U);
     if (!q.com_nl) {
         return false;
-    }
-    if (com_nul) {
-        // Ela pode ter comecado antes do grupo: os NULs dela estao nas marcas.
-        linhas_detalhe::ver_nul(k->estado, &q);
     }
     entregar_comum(k, nl, q, p);
     return true;
@@ -286,7 +268,7 @@ inline bool primeira_comum(lote_comuns *k, pedaco *p) {
 // As seguintes do mesmo grupo: comecam depois de um '\n' dele e acabam nele,
 // e sao sempre comuns, sem conferir o corte. false quando o grupo acabou.
 // sem_crlf: o grupo nao tem CR LF (grupo_sem_crlf), e o CR nem e olhado.
-template <bool sem_crlf, bool com_nul>
+template <bool sem_crlf>
 inline bool seguinte_no_grupo(lote_comuns *k, pedaco *p) {
     static_assert(BYTES_POR_MARCA <= MAX_PEDACO, "uma linha dentro de um grupo nunca e cortada");
     if (k->c.resto == 0) {
@@ -298,11 +280,7 @@ inline bool seguinte_no_grupo(lote_comuns *k, pedaco *p) {
     assert(k->c.ini / BYTES_POR_MARCA == k->c.grupo && k->c.ini <= nl);
     const std::size_t cr = sem_crlf ? 0 : (k->crlf >> bit) & 1U;
     const std::size_t tam = nl + 1 - k->c.ini - cr;
-    pedaco q{k->c.ini, tam, tam, cr != 0, true};
-    if (com_nul && (k->nul & bits_entre(k->c.ini % BYTES_POR_MARCA, bit)) != 0) {
-        linhas_detalhe::ver_nul(k->estado, &q);
-    }
-    entregar_comum(k, nl, q, p);
+    entregar_comum(k, nl, {k->c.ini, tam, tam, cr != 0, true}, p);
     return true;
 }
 

@@ -43,7 +43,7 @@ inline char *ecoar_comum(char *destino, const char *dados, pedaco p, lote_comuns
                          const marcas_bloco *m, estatistica *est) {
     destino = ecoar<fixos>(destino, dados, p);
     if (examinar && precisa_examinar(p, m)) {
-        examinar_maior(destino - p.visiveis, p.visiveis, est);
+        examinar_maior(destino - p.tam, p.tam, est);
     }
     // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
     // examinada (o '\n' sozinho e uma palavra de um byte).
@@ -58,7 +58,7 @@ inline char *ecoar_comum(char *destino, const char *dados, pedaco p, lote_comuns
 // de 64 bytes, para todas as linhas que terminam nele. Num trecho com grupo
 // candidato (examinar), cada linha que toca um deles ainda e examinada. Para
 // na primeira linha que nao e comum, ou com o buffer de saida cheio.
-template <std::size_t fixos, bool examinar, bool com_nul>
+template <std::size_t fixos, bool examinar>
 bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, saida *s,
                   estatistica *est) {
     const espaco_saida e = reservar(s, MAX_ECO_GRUPO);
@@ -69,20 +69,20 @@ bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, said
     char *destino = e.p;
     const char *const limite = e.fim - MAX_ECO_GRUPO;
     pedaco p{};
-    while (destino <= limite && grupo_com_linhas<com_nul>(&lote, m)) {
+    while (destino <= limite && grupo_com_linhas(&lote, m)) {
         // So a primeira linha do grupo pode passar de um pedaco; o lote
         // para nela.
-        if (!primeira_comum<com_nul>(&lote, &p)) {
+        if (!primeira_comum(&lote, &p)) {
             break;
         }
         destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
         // Sem CR LF no grupo, o laco nem olha o CR.
         if (grupo_sem_crlf(&lote)) {
-            while (seguinte_no_grupo<true, com_nul>(&lote, &p)) {
+            while (seguinte_no_grupo<true>(&lote, &p)) {
                 destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
             }
         } else {
-            while (seguinte_no_grupo<false, com_nul>(&lote, &p)) {
+            while (seguinte_no_grupo<false>(&lote, &p)) {
                 destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
             }
         }
@@ -97,23 +97,19 @@ bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, said
 template <bool examinar>
 [[gnu::noinline]] bool ecoar_comuns_na_largura(std::size_t largura, linhas *l, const char *dados,
                              const marcas_bloco *m, saida *s, estatistica *est) {
-    // Um trecho com NUL e raro: uma largura so.
-    if (l->com_nul) {
-        return ecoar_comuns<LARGURA_ECO, examinar, true>(l, dados, m, s, est);
-    }
     if (largura <= 16) {
-        return ecoar_comuns<16, examinar, false>(l, dados, m, s, est);
+        return ecoar_comuns<16, examinar>(l, dados, m, s, est);
     }
     if (largura <= 32) {
-        return ecoar_comuns<32, examinar, false>(l, dados, m, s, est);
+        return ecoar_comuns<32, examinar>(l, dados, m, s, est);
     }
     if (largura <= 64) {
-        return ecoar_comuns<64, examinar, false>(l, dados, m, s, est);
+        return ecoar_comuns<64, examinar>(l, dados, m, s, est);
     }
     if (largura <= 128) {
-        return ecoar_comuns<128, examinar, false>(l, dados, m, s, est);
+        return ecoar_comuns<128, examinar>(l, dados, m, s, est);
     }
-    return ecoar_comuns<256, examinar, false>(l, dados, m, s, est);
+    return ecoar_comuns<256, examinar>(l, dados, m, s, est);
 }
 
 // Algum grupo de [ini, fim) e candidato? Os pedacos que o trecho ainda
