@@ -248,13 +248,11 @@ inline void entregar_comum(lote_comuns *k, std::size_t nl, pedaco q, pedaco *p) 
     *p = q;
 }
 
-// A primeira linha comum do grupo, que pode ter comecado em grupos antes
-// dele: true e o pedaco dela, ou false, sem entregar nada, se o grupo acabou
-// ou se ela passa de um pedaco.
+// A primeira linha comum do grupo que grupo_com_linhas achou, que pode ter
+// comecado em grupos antes dele: true e o pedaco dela, ou false, sem
+// entregar nada, se ela passa de um pedaco.
 inline bool primeira_comum(lote_comuns *k, pedaco *p) {
-    if (k->c.resto == 0) {
-        return false;
-    }
+    assert(k->c.resto != 0);
     const unsigned bit = zeros_a_direita(k->c.resto);
     const std::size_t nl = k->c.grupo * BYTES_POR_MARCA + bit;
     const pedaco q = linhas_detalhe::ate_o_nl(k->c.ini, nl, (k->crlf >> bit) & 1U);
