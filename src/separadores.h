@@ -121,3 +121,17 @@ static inline std::uint64_t nao_zero(std::uint64_t x) {
         ++sinais[j % JOGOS_DE_SINAIS][classe(grupo[zeros_a_direita(quais)])];
     }
 }
+
+// Junta em s os jogos de sinais de somar_sinais e os espacos, contados a
+// parte.
+[[gnu::always_inline]] static inline void juntar_sinais(const sinais_em_jogos &sinais,
+                                                        std::uint64_t espacos,
+                                                        contagem_separadores *s) {
+    s->de[ESPACO] += espacos;
+    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
+        for (unsigned j = 0; j < JOGOS_DE_SINAIS; ++j) {
+            // cppcheck-suppress useStlAlgorithm
+            s->de[k] += sinais[j][k];
+        }
+    }
+}

@@ -212,6 +212,19 @@ void descarregar_bytes(somador *sm) {
     sm->por_byte = _mm512_add_epi8(sm->por_byte, _mm512_popcnt_epi8(transposto));
 }
 
+// Soma um grupo so: os codigos dos seus separadores (zero nos outros bytes)
+// e as mascaras dos espacos e dos separadores.
+[[gnu::always_inline]] inline void somar_grupo(somador *sm, __m512i codigo, __mmask64 espaco,
+                                               __mmask64 separador) {
+    if (sm->grupos == MAX_GRUPOS_POR_BYTE) {
+        descarregar_bytes(sm);
+    }
+    somar_codigo(sm, codigo);
+    ++sm->grupos;
+    sm->c.espacos += contar_bits(espaco);
+    sm->c.separadores += contar_bits(separador);
+}
+
 // A parte comum, para os grupos parciais e os que nao formam um lote: os
 // inteiros somam pelos codigos, um parcial, so com os bytes [lo, hi)
 // validos, pela tabela.
@@ -219,13 +232,7 @@ void descarregar_bytes(somador *sm) {
                                                      somador *sm) {
     const mascaras_k c = classificar_k(p);
     if (lo == 0 && hi == BYTES_POR_MARCA) {
-        if (sm->grupos == MAX_GRUPOS_POR_BYTE) {
-            descarregar_bytes(sm);
-        }
-        somar_codigo(sm, c.codigo);
-        ++sm->grupos;
-        sm->c.espacos += contar_bits(c.espaco);
-        sm->c.separadores += contar_bits(c.separador);
+        somar_grupo(sm, c.codigo, c.espaco, c.separador);
     } else {
         contar_um_a_um(p + lo, hi - lo, sm->total);
     }
@@ -482,19 +489,9 @@ void contar_marcados_avx512(const char *dados, const marcas_bloco *m, const grup
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t k = lista[i].grupo;
         const __mmask64 bits = lista[i].bits;
-        const __m512i x = _mm512_loadu_si512(dados + k * BYTES_POR_MARCA);
-        const __mmask64 baixo =
-            _mm512_mask_cmplt_epu8_mask(bits, x, _mm512_set1_epi8(LIMITE_TABELA));
-        const __m512i codigo =
-            _mm512_maskz_permutexvar_epi8(baixo, x, _mm512_loadu_si512(CODIGOS.de));
-        if (sm.grupos == MAX_GRUPOS_POR_BYTE) {
-            descarregar_bytes(&sm);
-        }
-        somar_codigo(&sm, codigo);
-        ++sm.grupos;
-        sm.c.espacos += contar_bits(
-            _mm512_mask_cmpeq_epi8_mask(bits, x, _mm512_set1_epi8(SEPARADORES[ESPACO])));
-        sm.c.separadores += contar_bits(_mm512_test_epi8_mask(codigo, codigo));
+        const mascaras_k g = classificar_k(dados + k * BYTES_POR_MARCA);
+        somar_grupo(&sm, _mm512_maskz_mov_epi8(bits, g.codigo), g.espaco & bits,
+                    g.separador & bits);
         c->inicios += contar_bits(m->de[k].inicio & bits);
     }
     descarregar_bytes(&sm);

@@ -51,13 +51,7 @@ static inline void contar_marcados_pelas_marcas(const char *dados, const marcas_
         somar_sinais(dados + lista[i].grupo * BYTES_POR_MARCA, g.separador & ~g.espaco & bits,
                      sinais);
     }
-    c->separadores.de[ESPACO] += espacos;
-    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        for (unsigned j = 0; j < JOGOS_DE_SINAIS; ++j) {
-            // cppcheck-suppress useStlAlgorithm
-            c->separadores.de[k] += sinais[j][k];
-        }
-    }
+    juntar_sinais(sinais, espacos, &c->separadores);
 }
 
 // Os passos de erosao que acham, em 64 bits, r bits 1 seguidos: apos

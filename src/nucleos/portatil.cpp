@@ -131,13 +131,7 @@ void varrer_portatil(const char *dados, std::size_t ini, std::size_t fim, std::i
                      rastro_nucleo *r, somas_bloco *s, marcas_bloco *m) {
     somador sm{};
     varrer_grupos<somador, classificar_grupo>(dados, ini, fim, recorde, r, s, &sm, m);
-    s->separadores.de[ESPACO] += sm.espacos;
-    for (std::size_t k = 0; k < NUM_SEPARADORES; ++k) {
-        for (unsigned j = 0; j < JOGOS_DE_SINAIS; ++j) {
-            // cppcheck-suppress useStlAlgorithm
-            s->separadores.de[k] += sm.sinais[j][k];
-        }
-    }
+    juntar_sinais(sm.sinais, sm.espacos, &s->separadores);
 }
 
 void contar_marcados_portatil(const char *dados, const marcas_bloco *m, const grupo_marcado *lista,
