@@ -22,7 +22,7 @@ static inline unsigned contar_bits(std::uint64_t x) {
 }
 
 // Zeros a direita, 64 para zero.
-static inline unsigned zeros_a_direita(std::uint64_t x) {
+static constexpr unsigned zeros_a_direita(std::uint64_t x) {
     return x == 0 ? 64U : static_cast<unsigned>(__builtin_ctzll(x));
 }
 
