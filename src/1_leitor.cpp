@@ -10,10 +10,13 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
     f->fim_arquivo = false;
     f->fim = 0;
     f->atual = 0;
-    f->lendo = false;
+    f->adiantadas = 0;
     // A folga depois dos dados nunca e lida como texto, mas e lida pela
-    // varredura e pelo eco: que seja sempre memoria inicializada.
-    std::memset(f->dados, 0, sizeof f->dados);
+    // varredura e pelo eco: que seja sempre memoria inicializada. Cada buffer
+    // e zerado quando entra em uso: um texto pequeno so usa o primeiro, e os
+    // outros nem chegam a ocupar memoria.
+    std::memset(f->dados[0], 0, TAM_DADOS);
+    f->zerados = 1;
 }
 
 namespace {
@@ -25,12 +28,39 @@ std::size_t comeco_da_sobra(std::size_t fim) {
     return (fim - sobra) / BYTES_POR_MARCA * BYTES_POR_MARCA;
 }
 
-// Comeca no fundo a leitura do bloco seguinte, no outro buffer, logo depois
-// de onde a sobra deste vai ficar.
+// Quantos bytes ficam, com a sobra, quando os validos vao ate fim.
+std::size_t guardados(std::size_t fim) {
+    return fim - comeco_da_sobra(fim);
+}
+
+// Comeca no fundo as leituras dos blocos seguintes, ate MAX_ADIANTADAS, cada
+// uma no buffer seguinte ao da anterior, logo depois de onde a sobra dele
+// vai ficar se as anteriores encherem os seus blocos; as que dependem disso
+// so sao feitas se a anterior encheu.
 void adiantar(fluxo *f) {
-    const std::size_t guardados = f->fim - comeco_da_sobra(f->fim);
-    comecar_leitura(f->ler, f->fd, f->dados[f->atual ^ 1U] + guardados, TAM_BLOCO);
-    f->lendo = true;
+    std::size_t fim = f->fim;
+    for (unsigned k = 0; k < f->adiantadas; ++k) {
+        fim = guardados(fim) + TAM_BLOCO;
+    }
+    for (; f->adiantadas < MAX_ADIANTADAS; ++f->adiantadas) {
+        const unsigned b = (f->atual + f->adiantadas + 1) % NUM_BUFFERS_LEITURA;
+        if (b == f->zerados) { // os buffers entram em uso na ordem
+            std::memset(f->dados[b], 0, TAM_DADOS);
+            ++f->zerados;
+        }
+        comecar_leitura(f->ler, f->fd, f->dados[b] + guardados(fim), TAM_BLOCO, f->adiantadas > 0);
+        fim = guardados(fim) + TAM_BLOCO;
+    }
+}
+
+// Espera as leituras adiantadas que ainda faltam, sem usar o que trouxeram:
+// depois de uma que nao encheu, nenhuma delas leu nada; quando a passagem
+// para antes do fim, o resto do arquivo nao importa.
+void descartar_adiantadas(fluxo *f) {
+    for (; f->adiantadas > 0; --f->adiantadas) {
+        int erro = 0;
+        esperar_leitura(&erro);
+    }
 }
 
 } // namespace
@@ -38,8 +68,10 @@ void adiantar(fluxo *f) {
 bloco_lido encher(fluxo *f) {
     const std::size_t base = comeco_da_sobra(f->fim);
     const char *antes = f->dados[f->atual];
-    if (f->lendo) {
-        f->atual ^= 1U; // a leitura de fundo ja enche o outro, depois da sobra
+    const bool do_fundo = f->adiantadas > 0;
+    if (do_fundo) {
+        // a leitura de fundo ja enche o seguinte, depois da sobra
+        f->atual = (f->atual + 1) % NUM_BUFFERS_LEITURA;
     }
     char *dados = f->dados[f->atual];
     std::memmove(dados, antes + base, f->fim - base);
@@ -47,9 +79,12 @@ bloco_lido encher(fluxo *f) {
     const std::size_t novos = f->fim;
     ssize_t lidos = 0;
     int erro = 0;
-    if (f->lendo) {
-        f->lendo = false;
+    if (do_fundo) {
+        --f->adiantadas;
         lidos = esperar_leitura(&erro);
+        if (lidos != static_cast<ssize_t>(TAM_BLOCO)) {
+            descartar_adiantadas(f);
+        }
     } else {
         lidos = f->ler(f->fd, dados + f->fim, TAM_BLOCO);
         erro = lidos < 0 ? errno : 0;
@@ -72,9 +107,5 @@ bloco_lido encher(fluxo *f) {
 }
 
 void soltar_fluxo(fluxo *f) {
-    if (f->lendo) {
-        int erro = 0;
-        esperar_leitura(&erro);
-        f->lendo = false;
-    }
+    descartar_adiantadas(f);
 }

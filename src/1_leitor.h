@@ -11,18 +11,27 @@
 // que ele fica completo, entao a linha ainda sem fim nunca passa disso. Os bytes
 // ficam como chegaram do disco: nada e trocado, nem o CR de um CR LF.
 //
-// Sao dois buffers. Depois de uma leitura cheia, a seguinte ja comeca no
-// fundo, no outro buffer, logo depois de onde a sobra vai ficar (que so
-// depende de onde os bytes validos terminam), enquanto a varredura e o eco
-// trabalham neste; o proximo encher so copia a sobra para o outro e espera
-// a leitura. Uma leitura curta (o fim de um arquivo pequeno) nao adianta
-// nada: assim um texto pequeno nunca cria a linha de execucao da leitura.
+// Sao tres buffers. Depois de uma leitura cheia, as duas seguintes ja
+// comecam no fundo, cada uma no buffer seguinte, logo depois de onde a
+// sobra vai ficar (que so depende de onde os bytes validos terminam, e
+// depois de leituras cheias se sabe onde): enquanto a varredura e o eco
+// trabalham neste, a leitura nao para entre um bloco e o outro esperando
+// que eles acabem. A segunda so e feita se a primeira encheu o bloco; o
+// proximo encher so copia a sobra para o buffer seguinte e espera a leitura
+// dele. Uma leitura curta (o fim de um arquivo pequeno) nao adianta nada:
+// assim um texto pequeno nunca cria a linha de execucao da leitura.
 #pragma once
 
 #include <cstddef>
 
 #include "plataforma/plataforma.h"
 #include "tamanhos.h"
+
+constexpr unsigned NUM_BUFFERS_LEITURA = 3;
+// O buffer atual e os que as leituras adiantadas enchem.
+constexpr unsigned MAX_ADIANTADAS = NUM_BUFFERS_LEITURA - 1;
+static_assert(MAX_ADIANTADAS <= MAX_LEITURAS_NA_FILA,
+              "cada leitura adiantada e uma leitura de fundo na fila");
 
 struct fluxo {
     int fd;
@@ -31,8 +40,11 @@ struct fluxo {
     bool fim_arquivo; // a leitura ja devolveu 0
     std::size_t fim;  // fim dos bytes validos, no buffer atual
     unsigned atual;   // o buffer com o bloco atual
-    bool lendo;       // uma leitura de fundo enche o outro
-    alignas(BYTES_POR_MARCA) char dados[2][TAM_DADOS];
+    // As leituras de fundo comecadas e nao esperadas: a k-esima enche o
+    // buffer atual + k.
+    unsigned adiantadas;
+    unsigned zerados; // os buffers [0, zerados) ja foram zerados
+    alignas(BYTES_POR_MARCA) char dados[NUM_BUFFERS_LEITURA][TAM_DADOS];
 };
 
 // O que encher deixou no buffer. Os bytes [0, novos) vieram do bloco
@@ -54,6 +66,6 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 // Guarda a sobra no inicio do buffer e le mais um bloco depois dela.
 bloco_lido encher(fluxo *f);
 
-// Espera a leitura de fundo, se houver uma: depois disso nada mais le o
+// Espera as leituras de fundo, se houver: depois disso nada mais le o
 // arquivo nem escreve nos buffers, e ele pode ser fechado.
 void soltar_fluxo(fluxo *f);

@@ -257,31 +257,42 @@ TEST(leitor_falho, entrega_o_que_veio_antes_do_erro_e_para) {
     }
 }
 
-// Leituras cheias, como as de um arquivo comum: cada bloco seguinte e lido
-// no fundo, no outro buffer, enquanto este e varrido e ecoado. Uma falha,
-// um EINTR ou o fim podem cair numa leitura adiantada, e um CR LF e uma
-// linha longa, na troca de buffer.
+// Leituras cheias, como as de um arquivo comum: os dois blocos seguintes sao
+// lidos no fundo, nos outros buffers, enquanto este e varrido e ecoado. Uma
+// falha, um EINTR, o fim ou uma leitura curta (como a de um pipe) podem
+// cair numa leitura adiantada; depois de uma curta, a adiantada seguinte,
+// que contava com ela cheia, nao pode ter lido nada. Um CR LF e uma linha
+// longa caem na troca de buffer.
 TEST(leitor_adiantado, leituras_cheias_dao_o_mesmo_eco) {
     std::string texto;
-    for (std::size_t i = 0; texto.size() < 3 * TAM_BLOCO + 777; ++i) {
+    for (std::size_t i = 0; texto.size() < 5 * TAM_BLOCO + 777; ++i) {
         texto += i % 7 == 0 ? std::string(310 + i % 50, 'y') + "\n"
                  : i % 5 == 0 ? "com nul \0 no meio\r\n"s
                               : "linha " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
     }
     // Um CR LF partido entre o primeiro e o segundo bloco.
     texto.replace(TAM_BLOCO - 1, 2, "\r\n");
+    const std::size_t b = TAM_BLOCO;
     const struct {
         const char *nome;
+        std::size_t tam;
         std::size_t falha_em;
         bool interromper;
+        std::vector<std::size_t> blocos;
     } casos[] = {
-        {"ate_o_fim", SIZE_MAX, false},
-        {"eintr_em_cada_leitura", SIZE_MAX, true},
-        {"falha_na_primeira_adiantada", TAM_BLOCO, false},
-        {"falha_no_meio_de_um_bloco", 2 * TAM_BLOCO + 5, false},
+        {"ate_o_fim", SIZE_MAX, SIZE_MAX, false, {}},
+        {"fim_na_divisa_de_blocos", 3 * b, SIZE_MAX, false, {}},
+        {"eintr_em_cada_leitura", SIZE_MAX, SIZE_MAX, true, {}},
+        {"falha_na_primeira_adiantada", SIZE_MAX, b, false, {}},
+        {"falha_na_segunda_adiantada", SIZE_MAX, 2 * b + 5, false, {}},
+        {"falha_no_meio_de_um_bloco", SIZE_MAX, 3 * b + 5, false, {}},
+        {"curta_na_primeira_adiantada", SIZE_MAX, SIZE_MAX, false, {b, 100}},
+        {"curta_na_segunda_adiantada", SIZE_MAX, SIZE_MAX, false, {b, b, 100}},
+        {"curtas_seguidas", SIZE_MAX, SIZE_MAX, false, {b, b, 100, 7, b, 1}},
     };
     for (const auto &c : casos) {
-        const std::string lido = texto.substr(0, std::min(c.falha_em, texto.size()));
+        const std::string inteiro = texto.substr(0, c.tam);
+        const std::string lido = inteiro.substr(0, std::min(c.falha_em, inteiro.size()));
         estatistica modelo;
         zerar_estatistica(&modelo);
         const std::string eco = referencia(cortar(traduzir_crlf(lido)), &modelo);
@@ -289,9 +300,11 @@ TEST(leitor_adiantado, leituras_cheias_dao_o_mesmo_eco) {
             SCOPED_TRACE(std::string(c.nome) + " com " + n->nome);
             estatistica est;
             zerar_estatistica(&est);
-            const resultado_passagem r = rodar_passagem(
-                n, texto, &est,
-                {.falha_em = c.falha_em, .interromper = c.interromper, .cheias = true});
+            const resultado_passagem r = rodar_passagem(n, inteiro, &est,
+                                                        {.falha_em = c.falha_em,
+                                                         .interromper = c.interromper,
+                                                         .cheias = true,
+                                                         .blocos = c.blocos});
             EXPECT_TRUE(r.eco == eco);
             const bool falha = c.falha_em != SIZE_MAX;
             EXPECT_EQ(r.status, falha ? 1 : 0);

@@ -24,12 +24,14 @@ struct pedido_de_fundo {
     char *p;            // onde a leitura poe os bytes
     const char *origem; // de onde a escrita os tira
     std::size_t n;
+    bool so_depois_de_cheia; // a leitura, so se a anterior leu os n bytes dela
     // A resposta.
     ssize_t feitos;
     int erro;
 };
 
-constexpr unsigned MAX_NA_FILA = MAX_ESCRITAS_NA_FILA;
+constexpr unsigned MAX_NA_FILA =
+    MAX_ESCRITAS_NA_FILA > MAX_LEITURAS_NA_FILA ? MAX_ESCRITAS_NA_FILA : MAX_LEITURAS_NA_FILA;
 
 struct fila_de_fundo {
     pedido_de_fundo pedidos[MAX_NA_FILA];
@@ -37,6 +39,7 @@ struct fila_de_fundo {
     unsigned feitos;    // da linha, sob a trava
     unsigned esperados; // de quem chama
     int falhou;         // o erro da primeira escrita que falhou, ate a fila esvaziar
+    bool ultima_cheia;  // a ultima leitura feita leu os n bytes dela; so de quem faz
 };
 
 inline pedido_de_fundo *vaga(fila_de_fundo *f) {
@@ -68,9 +71,16 @@ inline void escrever_pedido(fila_de_fundo *f, pedido_de_fundo *p) {
     f->falhou = p->erro;
 }
 
-inline void ler_pedido(fila_de_fundo * /*f*/, pedido_de_fundo *p) {
+// Uma leitura que so vale depois de uma cheia poe os bytes onde a anterior,
+// cheia, teria deixado o fim: depois de uma curta, de um erro ou do fim do
+// arquivo, nao le nada.
+inline void ler_pedido(fila_de_fundo *f, pedido_de_fundo *p) {
+    if (p->so_depois_de_cheia && !f->ultima_cheia) {
+        return; // feitos e erro ficam 0, como pedir_leitura os deixou
+    }
     p->feitos = p->ler(p->fd, p->p, p->n);
     p->erro = p->feitos < 0 ? errno : 0;
+    f->ultima_cheia = p->feitos == static_cast<ssize_t>(p->n);
 }
 
 // O corpo da linha de execucao: dorme ate haver pedido, faz, conta, acorda
@@ -126,7 +136,7 @@ template <typename linha> const pedido_de_fundo *esperar_pedido(linha *t) {
 // A escrita e a leitura de fundo de plataforma.h, sobre as duas linhas do
 // sistema.
 template <typename linha> void pedir_escrita(linha *t, int fd, const char *p, std::size_t n) {
-    *vaga(&t->fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, 0, 0};
+    *vaga(&t->fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, false, 0, 0};
     comecar_pedido(t);
 }
 
@@ -139,8 +149,8 @@ template <typename linha> int erro_da_escrita(linha *t) {
 template <typename linha>
 void pedir_leitura(linha *t, funcao_leitura ler, int fd,
                    char *p, // NOLINT(readability-non-const-parameter)
-                   std::size_t n) {
-    *vaga(&t->fila) = {ler_pedido, fd, ler, p, nullptr, n, 0, 0};
+                   std::size_t n, bool so_depois_de_cheia) {
+    *vaga(&t->fila) = {ler_pedido, fd, ler, p, nullptr, n, so_depois_de_cheia, 0, 0};
     comecar_pedido(t);
 }
 

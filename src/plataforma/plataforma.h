@@ -47,11 +47,17 @@ constexpr unsigned MAX_ESCRITAS_NA_FILA = 2;
 void comecar_escrita(int fd, const char *p, std::size_t n);
 int esperar_escrita();
 
-// Uma leitura de fundo por vez: comecar_leitura chama
-// ler(fd, p, n) noutra linha de execucao enquanto o programa trabalha, e
-// esperar_leitura devolve o que ela devolveu, com o errno dela em erro
-// quando falhou. Sem linha de execucao, a leitura acontece ali mesmo.
-void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n);
+// Leituras de fundo, ate MAX_LEITURAS_NA_FILA comecadas e nao esperadas:
+// comecar_leitura chama ler(fd, p, n) noutra linha de execucao enquanto o
+// programa trabalha, uma leitura depois da outra, na ordem, e
+// esperar_leitura espera a mais antiga e devolve o que ela devolveu, com o
+// errno dela em erro quando falhou. Uma leitura comecada com
+// so_depois_de_cheia so e feita se a anterior da fila leu os n bytes dela;
+// senao devolve 0 sem ler nada, e quem a comecou, que viu a anterior, sabe
+// disso. Sem linha de execucao, a leitura acontece ali mesmo.
+constexpr unsigned MAX_LEITURAS_NA_FILA = 2;
+void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n,
+                     bool so_depois_de_cheia);
 ssize_t esperar_leitura(int *erro);
 
 // Vale escrever em fd no fundo? Sim onde a escrita e trabalho de verdade,

@@ -155,8 +155,8 @@ int esperar_escrita() {
     return erro_da_escrita(&escrita);
 }
 
-void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n) {
-    pedir_leitura(&leitura, ler, fd, p, n);
+void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n, bool so_depois_de_cheia) {
+    pedir_leitura(&leitura, ler, fd, p, n, so_depois_de_cheia);
 }
 
 ssize_t esperar_leitura(int *erro) {
