@@ -28,28 +28,24 @@ std::size_t comeco_da_sobra(std::size_t fim) {
     return (fim - sobra) / BYTES_POR_MARCA * BYTES_POR_MARCA;
 }
 
-// Quantos bytes ficam, com a sobra, quando os validos vao ate fim.
-std::size_t guardados(std::size_t fim) {
-    return fim - comeco_da_sobra(fim);
-}
+// Depois de uma leitura cheia a sobra tem sempre o mesmo tamanho: um bloco
+// cheio anda um multiplo de 64, e o fim dele cai no mesmo lugar do seu grupo.
+static_assert(TAM_BLOCO % BYTES_POR_MARCA == 0 && TAM_BLOCO >= MAX_NAO_ENTREGUE,
+              "as leituras adiantadas vao todas depois da mesma sobra");
 
 // Comeca no fundo as leituras dos blocos seguintes, ate MAX_ADIANTADAS, cada
 // uma no buffer seguinte ao da anterior, logo depois de onde a sobra dele
 // vai ficar se as anteriores encherem os seus blocos; as que dependem disso
 // so sao feitas se a anterior encheu.
 void adiantar(fluxo *f) {
-    std::size_t fim = f->fim;
-    for (unsigned k = 0; k < f->adiantadas; ++k) {
-        fim = guardados(fim) + TAM_BLOCO;
-    }
+    const std::size_t guardados = f->fim - comeco_da_sobra(f->fim);
     for (; f->adiantadas < MAX_ADIANTADAS; ++f->adiantadas) {
         const unsigned b = (f->atual + f->adiantadas + 1) % NUM_BUFFERS_LEITURA;
         if (b == f->zerados) { // os buffers entram em uso na ordem
             std::memset(f->dados[b], 0, TAM_DADOS);
             ++f->zerados;
         }
-        comecar_leitura(f->ler, f->fd, f->dados[b] + guardados(fim), TAM_BLOCO, f->adiantadas > 0);
-        fim = guardados(fim) + TAM_BLOCO;
+        comecar_leitura(f->ler, f->fd, f->dados[b] + guardados, TAM_BLOCO, f->adiantadas > 0);
     }
 }
 
