@@ -7,7 +7,7 @@
 void iniciar_saida(saida *s, int fd, jeito_de_escrever j) {
     // Um pipe que guarda um buffer (TAM_SAIDA, e cada escrita leva pouco
     // mais): a escrita de fundo entrega o buffer quase de uma vez, e o eco ja
-    // enche o outro enquanto quem le o pipe trabalha. Maior que isso so
+    // enche o seguinte enquanto quem le o pipe trabalha. Maior que isso so
     // atrasava, menor fazia cada escrita esperar pelo leitor no meio do
     // buffer.
     pedir_buffer_de_pipe(fd, TAM_SAIDA);
@@ -17,6 +17,7 @@ void iniciar_saida(saida *s, int fd, jeito_de_escrever j) {
                                                         : j == jeito_de_escrever::de_fundo;
     s->na_fila = 0;
     s->usados = 0;
+    s->atual = 0;
     s->dados = s->buffers[0];
 }
 
@@ -61,7 +62,8 @@ bool descarregar_saida(saida *s) {
     }
     comecar_escrita(s->fd, s->dados, s->usados);
     ++s->na_fila;
-    s->dados = s->dados == s->buffers[0] ? s->buffers[1] : s->buffers[0];
+    s->atual = (s->atual + 1) % NUM_BUFFERS_SAIDA;
+    s->dados = s->buffers[s->atual];
     s->usados = 0;
     // O buffer a que o eco volta pode estar ainda na fila: a escrita dele e
     // a mais antiga.

@@ -6,11 +6,13 @@
 // Dono de: saida.
 //
 // Quem escreve pede espaco (reservar), escreve nele e diz ate onde escreveu
-// (confirmar); no fim, terminar_saida. Sao dois buffers: quando um enche,
+// (confirmar); no fim, terminar_saida. Sao tres buffers: quando um enche,
 // ele vai para a fila da escrita de fundo da plataforma enquanto o eco enche
-// o outro (num pipe, escrever custa quase tanto quanto ler e contar o texto,
-// e assim as duas coisas andam juntas); o eco so espera a escrita de um
-// buffer quando volta a ele. Em /dev/null escrever nao custa nada: ali o
+// o seguinte (num pipe ou num arquivo, escrever custa quase tanto quanto ler
+// e contar o texto, e assim as duas coisas andam juntas); o eco so espera a
+// escrita de um buffer quando volta a ele, dois buffers depois, e uma
+// escrita mais lenta que o eco por um buffer nao o para. Em /dev/null
+// escrever nao custa nada: ali o
 // buffer cheio sai na hora, desta linha de execucao, decidido uma vez em
 // iniciar_saida. Uma saida de ate TAM_SAIDA bytes sai inteira numa escrita
 // so, no fim.
@@ -35,10 +37,10 @@ constexpr std::size_t CAPACIDADE_SAIDA = TAM_SAIDA + MAX_RESERVA;
 static_assert(MAX_RESERVA >= MAX_ECO && MAX_RESERVA < TAM_SAIDA / 8,
               "um eco cabe numa reserva, e a reserva e pequena perto do buffer");
 
-// Os dois buffers podem estar na escrita de fundo ao mesmo tempo: um sendo
-// escrito, o outro na fila, para que a escrita passe de um ao outro sem
+// Os tres buffers podem estar na escrita de fundo ao mesmo tempo: um sendo
+// escrito, os outros na fila, para que a escrita passe de um ao outro sem
 // esperar o eco.
-constexpr unsigned NUM_BUFFERS_SAIDA = 2;
+constexpr unsigned NUM_BUFFERS_SAIDA = 3;
 static_assert(MAX_ESCRITAS_NA_FILA >= NUM_BUFFERS_SAIDA);
 
 struct saida {
@@ -47,7 +49,8 @@ struct saida {
     bool de_fundo;     // os buffers cheios vao para a escrita de fundo
     unsigned na_fila;  // buffers entregues a escrita de fundo e nao esperados
     std::size_t usados;
-    char *dados; // o buffer que se enche agora, um dos dois
+    unsigned atual; // o buffer que se enche agora
+    char *dados;    // buffers[atual], que reservar usa a cada eco
     char buffers[NUM_BUFFERS_SAIDA][CAPACIDADE_SAIDA];
 };
 
@@ -63,7 +66,7 @@ struct espaco_saida {
     char *fim;
 };
 
-// Manda o buffer cheio para a saida e passa ao outro. Devolve false se uma
+// Manda o buffer cheio para a saida e passa ao seguinte. Devolve false se uma
 // escrita falhou (o erro ja relatado).
 bool descarregar_saida(saida *s);
 

@@ -2,6 +2,7 @@
 // o modelo: o texto cortado em pedacos do jeito mais direto, varrido pela
 // referencia e ecoado com "%d %s".
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -169,12 +170,12 @@ bool escrever_na_saida(saida *s, std::size_t n, char c) {
 // Uma saida no disco cheio, com cada buffer passando um byte de TAM_SAIDA.
 // Escrito na hora, o erro volta ja na descarga do primeiro buffer; pela
 // escrita de fundo, o buffer entregue so e esperado quando o eco volta a ele
-// (na descarga do segundo) ou no fim, e nesse meio tempo o eco segue no
-// outro. Depois de um nulo ninguem termina a saida, como na passagem que
-// para no erro de escrita. Reiniciada num arquivo, a mesma saida escreve como
-// nova: o erro, o que sobrou no buffer e a fila da escrita de fundo ficaram
-// para tras; e terminar de novo (a passagem que para num erro de leitura ja
-// terminou a saida) nao escreve nada.
+// (na descarga do ultimo dos NUM_BUFFERS_SAIDA) ou no fim, e nesse meio
+// tempo o eco segue nos outros. Depois de um nulo ninguem termina a saida,
+// como na passagem que para no erro de escrita. Reiniciada num arquivo, a
+// mesma saida escreve como nova: o erro, o que sobrou no buffer e a fila da
+// escrita de fundo ficaram para tras; e terminar de novo (a passagem que
+// para num erro de leitura ja terminou a saida) nao escreve nada.
 TEST(saida, erro_na_hora_ou_quando_o_buffer_volta) {
     const struct {
         const char *nome;
@@ -183,8 +184,9 @@ TEST(saida, erro_na_hora_ou_quando_o_buffer_volta) {
         int volta_nulo_no; // o buffer cuja primeira reserva da nulo; 0: nenhum, so o fim falha
     } casos[] = {
         {"na_hora", jeito_de_escrever::na_hora, 2, 2},
-        {"de_fundo_no_fim", jeito_de_escrever::de_fundo, 2, 0},
-        {"de_fundo_quando_o_buffer_volta", jeito_de_escrever::de_fundo, 3, 3},
+        {"de_fundo_no_fim", jeito_de_escrever::de_fundo, NUM_BUFFERS_SAIDA, 0},
+        {"de_fundo_quando_o_buffer_volta", jeito_de_escrever::de_fundo, NUM_BUFFERS_SAIDA + 1,
+         NUM_BUFFERS_SAIDA + 1},
     };
     const int disco_cheio = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(disco_cheio, 0);
@@ -219,6 +221,36 @@ TEST(saida, erro_na_hora_ou_quando_o_buffer_volta) {
     }
     std::fclose(arquivo);
     close(disco_cheio);
+}
+
+// Um pipe que ninguem le por um tempo: a escrita de fundo para no primeiro
+// buffer, e o eco enche os outros e so volta a um buffer depois que a
+// escrita dele acabou. Cada buffer tem um byte seu; um buffer reusado antes
+// da hora poria no pipe bytes do seguinte.
+TEST(saida, buffer_so_volta_depois_de_escrito) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::string lido;
+    std::thread leitor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        char buf[65536];
+        ssize_t n = 0;
+        while ((n = read(p[0], buf, sizeof buf)) > 0) {
+            lido.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    static saida s;
+    iniciar_saida(&s, p[1], jeito_de_escrever::de_fundo);
+    std::string esperado;
+    for (char c = 'a'; c < static_cast<char>('a' + 2 * NUM_BUFFERS_SAIDA + 1); ++c) {
+        EXPECT_TRUE(escrever_na_saida(&s, TAM_SAIDA + 1, c));
+        esperado += std::string(TAM_SAIDA + 1, c);
+    }
+    EXPECT_TRUE(terminar_saida(&s));
+    close(p[1]);
+    leitor.join();
+    close(p[0]);
+    EXPECT_TRUE(lido == esperado) << lido.size() << " bytes";
 }
 
 // Depois do primeiro bloco o recorde ja nao e zero, e cada recordista nova,

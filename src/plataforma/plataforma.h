@@ -43,7 +43,7 @@ int escrever_tudo(int fd, const char *p, std::size_t n);
 // devolvem o mesmo erro, e com a fila vazia a falha fica para tras. Se a
 // linha de execucao nao puder ser criada, a escrita acontece ali mesmo, e
 // nada mais muda. esperar_escrita sem escrita comecada devolve 0.
-constexpr unsigned MAX_ESCRITAS_NA_FILA = 2;
+constexpr unsigned MAX_ESCRITAS_NA_FILA = 3;
 void comecar_escrita(int fd, const char *p, std::size_t n);
 int esperar_escrita();
 
