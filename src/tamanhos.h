@@ -17,8 +17,9 @@ constexpr std::size_t TAM_PALAVRA = MAX_PALAVRA + 1;
 
 // Quanto o leitor pede ao sistema de cada vez. Cada bloco e uma troca com a
 // leitura de fundo, que acorda outra linha de execucao: blocos maiores, menos
-// trocas. Com dois deles e as marcas, o pico fica em uns 3 MiB.
-constexpr std::size_t TAM_BLOCO = std::size_t{384} * 1024;
+// trocas. Com tres deles, as marcas e os tres buffers da saida, o pico fica
+// abaixo de 4 MiB.
+constexpr std::size_t TAM_BLOCO = std::size_t{320} * 1024;
 
 // O bloco lido e varrido e cortado em trechos deste tamanho: as linhas de
 // um trecho sao cortadas logo depois de ele ser varrido, enquanto seus bytes

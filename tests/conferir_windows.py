@@ -11,7 +11,7 @@ Duas partes:
   difere;
 - comparacao em massa: algumas centenas de entradas geradas (bytes
   quaisquer, CR LF, NUL, byte 26, linhas de 299 e 300 bytes, arquivos em
-  volta dos blocos de leitura de 384 KiB) com a saida num pipe; o Windows
+  volta dos blocos de leitura, de TAM_BLOCO) com a saida num pipe; o Windows
   tem de dar a saida do Linux com LF -> CR LF, e nada mais diferente.
 
 Uso: conferir_windows.py LINUX WINDOWS_EXE WINE TRABALHO [--entradas N]
@@ -21,6 +21,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -29,7 +30,9 @@ from pathlib import Path
 
 from regras_dos_casos import RAIZ, texto_do_caso
 
-BLOCO = 384 * 1024  # bloco de leitura do programa
+# O bloco de leitura do programa, de src/tamanhos.h.
+BLOCO = int(re.search(r"TAM_BLOCO = std::size_t\{(\d+)\} \* 1024;",
+                      (RAIZ / "src" / "tamanhos.h").read_text()).group(1)) * 1024
 
 
 @dataclass
