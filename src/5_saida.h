@@ -12,10 +12,9 @@
 // e contar o texto, e assim as duas coisas andam juntas); o eco so espera a
 // escrita de um buffer quando volta a ele, dois buffers depois, e uma
 // escrita mais lenta que o eco por um buffer nao o para. Em /dev/null
-// escrever nao custa nada: ali o
-// buffer cheio sai na hora, desta linha de execucao, decidido uma vez em
-// iniciar_saida. Uma saida de ate TAM_SAIDA bytes sai inteira numa escrita
-// so, no fim.
+// escrever nao custa nada: ali o buffer cheio sai na hora, desta linha de
+// execucao, decidido uma vez em iniciar_saida. Uma saida de ate TAM_SAIDA
+// bytes sai inteira numa escrita so, no fim.
 #pragma once
 
 #include <cassert>
