@@ -7,6 +7,7 @@
 // a mesma escrita de fundo): a diferenca entre os dois e so o que o
 // programa conta e procura.
 // Uso: limite > saida
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +85,10 @@ bool ecoar_linhas(cursor_nl *c, const char *dados, const marcas_bloco *m, saida 
 // programa escolhe: uma vez e meia a media, para que quase todas caibam.
 void ecoar_trecho(cursor_nl *c, const char *dados, const marcas_bloco *m, std::size_t ini,
                   std::size_t fim, saida *s) {
-    const std::size_t largura = (fim - ini) * 3 / 2 / (m->nl_no_trecho + 1);
+    const std::size_t largura = (fim - ini) * 3 / 2 / (trecho_de(m, fim).nl + 1);
     for (;;) {
         bool acabou = false;
-        if (m->com_nul) {
+        if (trecho_de(m, fim).com_nul) {
             acabou = ecoar_linhas<LARGURA_ECO, true>(c, dados, m, s);
         } else if (largura <= 16) {
             acabou = ecoar_linhas<16, false>(c, dados, m, s);
@@ -135,6 +136,9 @@ void ecoar_resto(cursor_nl *c, const bloco_lido *b, const marcas_bloco *m, saida
 fluxo f;
 varredura v;
 saida s;
+// Sem busca da maior palavra, as marcas de candidata nao sao lidas; com o
+// recorde no maximo, quase nenhum grupo vira candidato.
+std::atomic<std::int64_t> recorde{static_cast<std::int64_t>(MAX_PALAVRA)};
 
 } // namespace
 
@@ -147,30 +151,24 @@ int main() {
     }
     iniciar_saida(&s, SAIDA_PADRAO);
     iniciar_fluxo(&f, fd);
-    iniciar_varredura(&v, nucleo_escolhido());
-    // Sem busca da maior palavra, as marcas de candidata nao sao lidas; com
-    // o recorde no maximo, quase nenhum grupo vira candidato.
-    constexpr auto recorde = static_cast<std::int64_t>(MAX_PALAVRA);
+    iniciar_varredura(&v, nucleo_escolhido(), &recorde);
+    // Cada bloco e varrido na linha que o leu, como no programa.
+    preparar_blocos(&f, {preparar_varrendo, &v});
     cursor_nl c{0, 0, 0, 0, SEM_PENDENTE};
     bloco_lido b{};
     do {
         b = encher(&f);
-        mover_marcas(&v, &b);
+        const marcas_bloco *m = marcas_do_bloco(&v, &b);
         c.ini -= b.deslocados;
+        c.grupo = c.ini / BYTES_POR_MARCA;
+        c.resto = m->de[c.grupo].nl & bits_a_partir(c.ini % BYTES_POR_MARCA);
         for (std::size_t ini = b.novos; ini < b.fim;) {
-            const std::size_t fim_trecho = (ini / TAM_TRECHO + 1) * TAM_TRECHO;
-            const std::size_t fim = fim_trecho < b.fim ? fim_trecho : b.fim;
-            varrer_trecho(&v, b.dados, ini, fim, recorde);
-            if (ini == b.novos) {
-                // O grupo do cursor so esta completo depois do primeiro trecho.
-                c.grupo = c.ini / BYTES_POR_MARCA;
-                c.resto = v.marcas.de[c.grupo].nl & bits_a_partir(c.ini % BYTES_POR_MARCA);
-            }
+            const std::size_t fim = fim_do_trecho(ini, b.fim);
             c.ultimo_grupo = (fim - 1) / BYTES_POR_MARCA;
-            ecoar_trecho(&c, b.dados, &v.marcas, ini, fim, &s);
+            ecoar_trecho(&c, b.dados, m, ini, fim, &s);
             ini = fim;
         }
-        ecoar_resto(&c, &b, &v.marcas, &s);
+        ecoar_resto(&c, &b, m, &s);
     } while (!b.acabou && s.erro == 0);
     soltar_fluxo(&f);
     fechar(fd);

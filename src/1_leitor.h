@@ -14,14 +14,23 @@
 // Sao tres buffers. Depois de uma leitura cheia, as duas seguintes ja
 // comecam no fundo, cada uma no buffer seguinte, logo depois de onde a
 // sobra vai ficar (que so depende de onde os bytes validos terminam, e
-// depois de leituras cheias se sabe onde): enquanto a varredura e o eco
-// trabalham neste, a leitura nao para entre um bloco e o outro esperando
-// que eles acabem. A segunda so e feita se a primeira encheu o bloco; o
-// proximo encher so copia a sobra para o buffer seguinte e espera a leitura
-// dele. Uma leitura curta (o fim de um arquivo pequeno) nao adianta nada:
-// assim um texto pequeno nunca cria a linha de execucao da leitura.
+// depois de leituras cheias se sabe onde): enquanto este e ecoado, a
+// leitura nao para entre um bloco e o outro esperando que o eco acabe. A
+// segunda so e feita se a primeira encheu o bloco; o proximo encher espera a
+// leitura dele e so entao copia a sobra para la. Uma leitura curta (o fim de
+// um arquivo pequeno) nao adianta nada: assim um texto pequeno nunca cria a
+// linha de execucao da leitura.
+//
+// Cada bloco passa pelo preparo (a varredura, que a passagem poe ali). Um
+// bloco adiantado e preparado no fundo, logo depois da leitura, enquanto a
+// principal ecoa o anterior; quando ela chega nele antes que o preparo
+// acabe, pede que ele pare no proximo trecho e faz o resto ela mesma. Assim o
+// preparo fica com quem estiver livre: na prosa, de linhas longas e eco
+// barato, as duas o dividem; nas linhas curtas, fica todo no fundo. Os
+// blocos lidos ali mesmo sao preparados no proprio encher.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "plataforma/plataforma.h"
@@ -33,20 +42,6 @@ constexpr unsigned MAX_ADIANTADAS = NUM_BUFFERS_LEITURA - 1;
 static_assert(MAX_ADIANTADAS <= MAX_LEITURAS_NA_FILA,
               "cada leitura adiantada e uma leitura de fundo na fila");
 
-struct fluxo {
-    int fd;
-    funcao_leitura ler;
-    int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
-    bool fim_arquivo; // a leitura ja devolveu 0
-    std::size_t fim;  // fim dos bytes validos, no buffer atual
-    unsigned atual;   // o buffer com o bloco atual
-    // As leituras de fundo comecadas e nao esperadas: a k-esima enche o
-    // buffer atual + k.
-    unsigned adiantadas;
-    unsigned zerados; // os buffers [0, zerados) ja foram zerados
-    alignas(BYTES_POR_MARCA) char dados[NUM_BUFFERS_LEITURA][TAM_DADOS];
-};
-
 // O que encher deixou no buffer. Os bytes [0, novos) vieram do bloco
 // anterior, deslocados bytes para tras (um multiplo de 64, para que as
 // marcas andem junto); [novos, fim) sao os que a leitura trouxe agora.
@@ -56,12 +51,62 @@ struct bloco_lido {
     std::size_t fim;
     std::size_t deslocados;
     // Nada mais vira: o arquivo acabou, ou a leitura falhou (erro com o errno).
-    bool acabou;
-    int erro;
+    bool acabou = false;
+    int erro = 0;
+    unsigned buffer;   // o buffer de dados, de 0 a NUM_BUFFERS_LEITURA - 1
+    unsigned anterior; // o do bloco anterior, de onde a sobra veio (ou o mesmo)
 };
 
-// ler nulo quer dizer ler_bloco.
+// O que fazer com cada bloco assim que ele chega: a varredura dele. preparar
+// continua o preparo de b desde 'desde' (b->novos no comeco, ou onde uma
+// chamada anterior parou) e devolve ate onde foi: b->fim, ou antes, se pare
+// (quando nao e nulo) ficou verdadeiro no meio. Cada bloco e preparado
+// todo, antes que encher o devolva, e so depois que o anterior foi preparado
+// todo. Os bytes [0, novos), a sobra, podem ainda nao ter chegado ao buffer:
+// o preparo so conta com os novos.
+struct preparo_bloco {
+    std::size_t (*preparar)(void *contexto, const bloco_lido *b, std::size_t desde,
+                            const std::atomic<bool> *pare);
+    void *contexto;
+};
+
+struct fluxo;
+
+// O bloco que uma leitura adiantada traz: tudo dele se sabe quando ela
+// comeca, menos o fim, que so ela sabe. Ela o prepara na linha de fundo ate
+// que a principal, que vai precisar dele, peca para parar (pare): dali em
+// diante, quem prepara e a principal, que ficaria esperando.
+struct leitura_adiantada {
+    fluxo *f;
+    bloco_lido b;
+    std::size_t preparado_ate; // da linha de fundo; a principal so le depois de esperar a leitura
+    std::atomic<bool> pare;
+    // O bloco ja foi preparado todo (por uma das duas): so depois disso o
+    // seguinte pode comecar.
+    std::atomic<bool> pronto;
+};
+
+struct fluxo {
+    int fd;
+    funcao_leitura ler;
+    preparo_bloco preparo;
+    int erro;         // errno da leitura que falhou; 0 enquanto nada falhou
+    bool fim_arquivo; // a leitura ja devolveu 0
+    std::size_t fim;  // fim dos bytes validos, no buffer atual
+    unsigned atual;   // o buffer com o bloco atual
+    // As leituras de fundo comecadas e nao esperadas: a k-esima enche o
+    // buffer atual + k.
+    unsigned adiantadas;
+    unsigned zerados; // os buffers [0, zerados) ja foram zerados
+    leitura_adiantada adiantada[NUM_BUFFERS_LEITURA]; // pelo buffer que ela enche
+    alignas(BYTES_POR_MARCA) char dados[NUM_BUFFERS_LEITURA][TAM_DADOS];
+};
+
+// ler nulo quer dizer ler_bloco. Os blocos nao passam por preparo nenhum.
 void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
+
+// Daqui em diante, cada bloco passa por p. Antes do primeiro encher.
+void preparar_blocos(fluxo *f, preparo_bloco p);
 
 // Guarda a sobra no inicio do buffer e le mais um bloco depois dela.
 bloco_lido encher(fluxo *f);

@@ -75,7 +75,7 @@ struct linhas {
     // O bloco atual e as suas marcas.
     const char *dados;
     const marcas_bloco *m;
-    bool com_nul;  // m->com_nul, do ultimo trecho varrido
+    bool com_nul;  // o do ultimo trecho varrido
     bool comecado; // o cursor ja leu as marcas deste bloco
     cursor_nl c;
 
@@ -99,7 +99,7 @@ void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m);
 // ate ali.
 inline void estender_linhas(linhas *l, std::size_t varridos) {
     cursor_nl &c = l->c;
-    l->com_nul = l->m->com_nul;
+    l->com_nul = trecho_de(l->m, varridos).com_nul;
     if (!l->comecado) {
         l->comecado = true;
         c.resto = l->m->de[c.grupo].nl & bits_a_partir(c.ini % BYTES_POR_MARCA);

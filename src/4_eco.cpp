@@ -128,7 +128,7 @@ bool ha_candidata(const marcas_bloco *m, std::size_t ini, std::size_t fim) {
 // ultimo varrido: uma vez e meia o tamanho medio delas, para que quase todas
 // caibam.
 std::size_t largura_tipica(const marcas_bloco *m, std::size_t ini, std::size_t fim) {
-    return (fim - ini) * 3 / 2 / (m->nl_no_trecho + 1);
+    return (fim - ini) * 3 / 2 / (trecho_de(m, fim).nl + 1);
 }
 
 } // namespace
@@ -136,7 +136,7 @@ std::size_t largura_tipica(const marcas_bloco *m, std::size_t ini, std::size_t f
 bool ecoar_trecho(linhas *estado, const bloco_lido *b, const marcas_bloco *m, std::size_t ini,
                   std::size_t fim, saida *s, estatistica *est) {
     linhas l = *estado;
-    const bool candidatas = m->com_candidata && ha_candidata(m, l.c.ini, fim);
+    const bool candidatas = trecho_de(m, fim).com_candidata && ha_candidata(m, l.c.ini, fim);
     const std::size_t largura = largura_tipica(m, ini, fim);
     bool ok = true;
     for (;;) {

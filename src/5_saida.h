@@ -53,6 +53,11 @@ struct saida {
     char buffers[NUM_BUFFERS_SAIDA][CAPACIDADE_SAIDA];
 };
 
+// Os buffers cheios vao para a linha de execucao da escrita?
+inline bool escreve_no_fundo(const saida *s) {
+    return s->de_fundo;
+}
+
 // Como os buffers cheios saem: como vale para fd (escrita_de_fundo_vale),
 // ou, para os testes, sempre de um jeito.
 enum class jeito_de_escrever { pelo_destino, de_fundo, na_hora };

@@ -1,5 +1,6 @@
 #include "passagem.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,24 +17,30 @@ struct passagem {
     varredura v;
     linhas l;
     escondidos e;
+    // O recorde que o eco ja achou, para a varredura que corre adiante.
+    std::atomic<std::int64_t> dica_recorde;
+    // Os blocos chegam varridos do leitor, que os varre na linha da leitura;
+    // se nao, cada trecho e varrido aqui, logo antes do eco.
+    bool varridos_no_leitor;
 };
 
-// Varre os bytes novos trecho a trecho e, depois de cada trecho, ecoa as
-// linhas que ele completa, enquanto seus bytes e marcas ainda estao no
-// cache mais proximo; no fim, o que sobrou sem '\n' e pode ser entregue.
-// Devolve false se a escrita falhou.
+// Ecoa trecho a trecho as linhas que cada trecho completa (varrendo antes o
+// trecho, se o leitor nao o varreu); no fim, o que sobrou sem '\n' e pode ser
+// entregue. Devolve false se a escrita falhou.
 bool passar_bloco(const bloco_lido *b, passagem *ps, saida *s, estatistica *est) {
-    const marcas_bloco *m = &ps->v.marcas;
-    mover_marcas(&ps->v, b);
+    const marcas_bloco *m = marcas_do_bloco(&ps->v, b);
+    if (!ps->varridos_no_leitor) {
+        receber_sobra(&ps->v, b);
+    }
     receber_bloco(&ps->l, b, m);
     for (std::size_t ini = b->novos; ini < b->fim;) {
-        const std::size_t fim_trecho = (ini / TAM_TRECHO + 1) * TAM_TRECHO;
-        const std::size_t fim = fim_trecho < b->fim ? fim_trecho : b->fim;
-        varrer_trecho(&ps->v, b->dados, ini, fim, est->tam_maior_palavra);
+        const std::size_t fim =
+            ps->varridos_no_leitor ? fim_do_trecho(ini, b->fim) : varrer_trecho(&ps->v, b, ini);
         estender_linhas(&ps->l, fim);
         if (!ecoar_trecho(&ps->l, b, m, ini, fim, s, est)) {
             return false;
         }
+        ps->dica_recorde.store(est->tam_maior_palavra, std::memory_order_relaxed);
         ini = fim;
     }
     const bool ok = ecoar_resto(&ps->l, b, m, s, est);
@@ -41,13 +48,28 @@ bool passar_bloco(const bloco_lido *b, passagem *ps, saida *s, estatistica *est)
     return ok;
 }
 
+// Grandes demais para a pilha; uma passagem por vez. Fora das funcoes, com
+// o valor inicial ja na carga: os atomicos dentro deles nao pedem a trava
+// que um static de funcao poria em volta da primeira chamada.
+constinit passagem a_passagem{};
+constinit fluxo o_fluxo{};
+
 } // namespace
 
 int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatistica *est) {
-    // Grande demais para a pilha; uma passagem por vez.
-    static passagem ps;
-    iniciar_varredura(&ps.v, n);
+    passagem &ps = a_passagem;
+    ps.dica_recorde.store(est->tam_maior_palavra, std::memory_order_relaxed);
+    iniciar_varredura(&ps.v, n, &ps.dica_recorde);
     iniciar_linhas(&ps.l, &ps.e, n->contar_marcados);
+    // Varrer na linha da leitura so compensa se ha um processador para cada
+    // linha ocupada: com a escrita de fundo (e, num pipe, quem le), quatro;
+    // sem ela, dois. Com menos, a varredura la so disputa o processador com
+    // a escrita, e custa mais que aqui, trecho a trecho antes do eco (as
+    // marcas mudam de cache).
+    ps.varridos_no_leitor = processadores_disponiveis() >= (escreve_no_fundo(s) ? 4U : 2U);
+    if (ps.varridos_no_leitor) {
+        preparar_blocos(f, {preparar_varrendo, &ps.v});
+    }
     bloco_lido b{};
     do {
         b = encher(f);
@@ -83,7 +105,7 @@ int analisar_texto(const char *nome_arq, estatistica *est, saida *s, funcao_leit
         fechar(fd);
         return 1;
     }
-    static fluxo f;
+    fluxo &f = o_fluxo;
     iniciar_fluxo(&f, fd, ler);
     const int status = percorrer(&f, s, n != nullptr ? n : nucleo_escolhido(), nome_arq, est);
     fechar(fd);

@@ -1,8 +1,8 @@
 // A passagem pelo arquivo: roda as etapas em ordem, bloco a bloco. O
-// leitor traz um bloco (1); a varredura o marca, trecho a trecho (2); depois
-// de cada trecho, as linhas que ele completa sao cortadas (3) e ecoadas (4)
-// na saida (5); no fim, as contagens saem das somas e das correcoes. O
-// relatorio (6) fica para main.
+// leitor traz um bloco (1), que a varredura marca, trecho a trecho (2), na
+// linha de execucao que o leu; depois, trecho a trecho, as linhas que cada
+// um completa sao cortadas (3) e ecoadas (4) na saida (5); no fim, as
+// contagens saem das somas e das correcoes. O relatorio (6) fica para main.
 #pragma once
 
 #include "1_leitor.h"

@@ -60,6 +60,7 @@ static_assert((MAX_SOBRA + TAM_BLOCO + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA *
                   TAM_DADOS,
               "o ultimo grupo de 64 lido tem de caber no buffer");
 constexpr std::size_t NUM_MARCAS = (TAM_DADOS + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+constexpr std::size_t NUM_TRECHOS = (TAM_DADOS + TAM_TRECHO - 1) / TAM_TRECHO;
 
 // O numero do eco vai de 0 a 298, mais o espaco: "298 ".
 constexpr std::size_t TAM_PREFIXO = 4;

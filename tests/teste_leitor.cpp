@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -312,6 +314,89 @@ TEST(leitor_adiantado, leituras_cheias_dao_o_mesmo_eco) {
                 EXPECT_TRUE(iguais(est, modelo)) << descrever(est);
             }
         }
+    }
+}
+
+// Um preparo falso, que anota o que viu: no fundo (com pare) prepara so a
+// metade do que falta, para que a principal tenha de continuar dali. O
+// contador e as anotacoes nao sao atomicos: quem os toca sao as duas linhas,
+// uma de cada vez, e o TSan ve se a troca entre elas os protege.
+struct preparos_vistos {
+    std::array<std::string, NUM_BUFFERS_LEITURA> pedacos; // os bytes preparados de cada buffer
+    std::array<std::size_t, NUM_BUFFERS_LEITURA> ate;     // onde o preparo de cada um parou
+    int incompleto = -1; // o buffer com um bloco preparado so em parte
+    int fora_de_ordem = 0;
+    int de_novo = 0;     // um preparo que recomecou, ou pulou, o que ja estava feito
+    int continuados = 0; // blocos que a principal acabou depois do fundo
+};
+
+std::size_t preparo_falso(void *contexto, const bloco_lido *b, std::size_t desde,
+                          const std::atomic<bool> *pare) {
+    auto *v = static_cast<preparos_vistos *>(contexto);
+    const auto buffer = static_cast<int>(b->buffer);
+    // Outro bloco antes que o anterior acabasse?
+    v->fora_de_ordem += v->incompleto >= 0 && v->incompleto != buffer ? 1 : 0;
+    if (desde == b->novos) {
+        v->de_novo += v->incompleto == buffer ? 1 : 0;
+        v->pedacos[buffer].clear();
+    } else {
+        v->de_novo += desde != v->ate[buffer] ? 1 : 0;
+        ++v->continuados;
+    }
+    const std::size_t ate = pare != nullptr ? desde + (b->fim - desde) / 2 : b->fim;
+    v->pedacos[buffer].append(b->dados + desde, ate - desde);
+    v->ate[buffer] = ate;
+    v->incompleto = ate > b->novos && ate < b->fim ? buffer : -1;
+    return ate;
+}
+
+// Cada bloco passa pelo preparo uma vez, todo, na ordem e antes que encher o
+// devolva, com os bytes que encher devolve; uma parte no fundo, quando a
+// leitura foi adiantada, e o resto na principal. Com leituras cheias, curtas,
+// interrompidas e que falham.
+TEST(leitor_adiantado, cada_bloco_preparado_uma_vez_e_na_ordem) {
+    std::string texto;
+    for (std::size_t i = 0; texto.size() < 4 * TAM_BLOCO + 500; ++i) {
+        texto += "linha " + std::to_string(i) + "\n";
+    }
+    const std::size_t b = TAM_BLOCO;
+    const struct {
+        const char *nome;
+        std::size_t falha_em;
+        bool interromper;
+        std::vector<std::size_t> blocos;
+        bool no_fundo; // algum bloco e preparado em parte no fundo
+    } casos[] = {
+        {"cheias", SIZE_MAX, false, {}, true},
+        // Cada leitura de fundo volta com EINTR: a principal le e prepara.
+        {"interrompidas", SIZE_MAX, true, {}, false},
+        {"falha_numa_adiantada", 2 * b + 7, false, {}, true},
+        {"curtas_no_meio", SIZE_MAX, false, {b, b, 100, 7, b, 1}, true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        preparar_leitura(texto,
+                         {.falha_em = c.falha_em, .interromper = c.interromper, .cheias = true,
+                          .blocos = c.blocos});
+        static fluxo f;
+        static preparos_vistos vistos;
+        vistos = preparos_vistos{};
+        iniciar_fluxo(&f, -1, ler_da_memoria);
+        preparar_blocos(&f, {preparo_falso, &vistos});
+        std::string novos;
+        bloco_lido bl{};
+        do {
+            bl = encher(&f);
+            const std::string deste(bl.dados + bl.novos, bl.fim - bl.novos);
+            EXPECT_EQ(vistos.pedacos[bl.buffer], deste) << "bloco a partir de " << novos.size();
+            EXPECT_EQ(vistos.ate[bl.buffer], bl.fim);
+            novos += deste;
+        } while (!bl.acabou);
+        soltar_fluxo(&f);
+        EXPECT_EQ(vistos.fora_de_ordem, 0);
+        EXPECT_EQ(vistos.de_novo, 0);
+        EXPECT_EQ(vistos.continuados > 0, c.no_fundo);
+        EXPECT_TRUE(novos == texto.substr(0, std::min(c.falha_em, texto.size())));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -89,6 +90,20 @@ void conferir_passagem(const std::string &conteudo, bool picado = false,
     unlink(nome);
 }
 
+// Roda f com esta linha de execucao presa a um processador so, e depois a
+// solta: com um so, a passagem varre cada trecho na principal, antes do eco,
+// em vez de deixar a varredura para a linha da leitura.
+template <typename F> void num_processador_so(F f) {
+    cpu_set_t antes;
+    ASSERT_EQ(sched_getaffinity(0, sizeof antes, &antes), 0);
+    cpu_set_t um;
+    CPU_ZERO(&um);
+    CPU_SET(sched_getcpu(), &um);
+    ASSERT_EQ(sched_setaffinity(0, sizeof um, &um), 0);
+    f();
+    ASSERT_EQ(sched_setaffinity(0, sizeof antes, &antes), 0);
+}
+
 TEST(passagem, igual_ao_modelo_em_arquivos_de_varios_blocos) {
     std::mt19937 g(42);
     for (const std::size_t tamanho :
@@ -97,6 +112,10 @@ TEST(passagem, igual_ao_modelo_em_arquivos_de_varios_blocos) {
         SCOPED_TRACE(tamanho);
         conferir_passagem(conteudo);
         conferir_passagem(conteudo, true);
+        num_processador_so([&] {
+            conferir_passagem(conteudo);
+            conferir_passagem(conteudo, true, destino::arquivo_na_hora);
+        });
     }
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -328,6 +329,106 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
                                 a.inicio == b.inicio)
                         << "grupo " << k;
                     ASSERT_EQ(marcadas.candidata[k], esperadas.candidata[k]) << "grupo " << k;
+                }
+            }
+        }
+    }
+}
+
+// Um bloco varrido em duas partes, como quando a linha de fundo para num
+// fim de trecho e a principal continua dali, da as mesmas marcas, resumos,
+// somas e rastro que varrido de uma vez; o segundo bloco comeca com uma
+// sobra que veio do buffer do primeiro. Com pare ja verdadeiro, nada e
+// varrido.
+TEST(varredura_do_bloco, em_partes_igual_a_de_uma_vez) {
+    std::mt19937 g(7);
+    std::string texto;
+    while (texto.size() < 2 * TAM_BLOCO) {
+        texto += linha_aleatoria(g);
+        texto += g() % 4 == 0 ? "\r\n" : "\n";
+    }
+    // O primeiro bloco no buffer 0; o segundo, no 1, com os ultimos 100
+    // bytes do primeiro (e o comeco do grupo deles) de sobra.
+    static char dados[2][TAM_DADOS];
+    const std::size_t fim0 = 5 * TAM_TRECHO + 1000;
+    const std::size_t deslocados = (fim0 - 100) / BYTES_POR_MARCA * BYTES_POR_MARCA;
+    const std::size_t novos1 = fim0 - deslocados;
+    const std::size_t fim1 = novos1 + 3 * TAM_TRECHO + 77;
+    std::copy_n(texto.data(), fim0, dados[0]);
+    std::copy_n(texto.data() + deslocados, fim1, dados[1]);
+    const bloco_lido blocos[2] = {{dados[0], 0, fim0, 0, false, 0, 0, 0},
+                                  {dados[1], novos1, fim1, deslocados, true, 0, 1, 0}};
+    const std::atomic<std::int64_t> recorde{12};
+    const std::atomic<bool> pare{true};
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        static ::varredura inteira;
+        static ::varredura partida;
+        iniciar_varredura(&inteira, n, &recorde);
+        for (const bloco_lido &b : blocos) {
+            EXPECT_EQ(varrer_bloco(&inteira, &b, b.novos, nullptr), b.fim);
+        }
+        // Parando em cada fim de trecho do segundo bloco, e antes de tudo.
+        for (std::size_t parada = 0; parada <= fim1; parada += TAM_TRECHO) {
+            SCOPED_TRACE(std::string(n->nome) + ", parada em " + std::to_string(parada));
+            iniciar_varredura(&partida, n, &recorde);
+            EXPECT_EQ(varrer_bloco(&partida, &blocos[0], 0, nullptr), fim0);
+            const bloco_lido &b = blocos[1];
+            EXPECT_EQ(varrer_bloco(&partida, &b, b.novos, &pare), b.novos);
+            std::size_t desde = b.novos;
+            if (parada > b.novos) {
+                bloco_lido ate_a_parada = b;
+                ate_a_parada.fim = parada;
+                desde = varrer_bloco(&partida, &ate_a_parada, b.novos, nullptr);
+                EXPECT_EQ(desde, parada);
+            }
+            EXPECT_EQ(varrer_bloco(&partida, &b, desde, nullptr), b.fim);
+            EXPECT_EQ(partida.somas.separadores, inteira.somas.separadores);
+            EXPECT_EQ(partida.somas.inicios, inteira.somas.inicios);
+            EXPECT_EQ(std::memcmp(&partida.rastro, &inteira.rastro, sizeof partida.rastro), 0);
+            const marcas_bloco &a = *marcas_do_bloco(&partida, &b);
+            const marcas_bloco &e = *marcas_do_bloco(&inteira, &b);
+            const std::size_t grupos = (b.fim + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+            EXPECT_EQ(std::memcmp(a.de, e.de, grupos * sizeof(marcas)), 0);
+            EXPECT_EQ(std::memcmp(a.candidata, e.candidata, grupos), 0);
+            for (std::size_t t = 0; t * TAM_TRECHO < b.fim; ++t) {
+                EXPECT_EQ(a.trechos[t].nl, e.trechos[t].nl) << "trecho " << t;
+                EXPECT_EQ(a.trechos[t].com_nul, e.trechos[t].com_nul) << "trecho " << t;
+                EXPECT_EQ(a.trechos[t].com_candidata, e.trechos[t].com_candidata) << "trecho " << t;
+            }
+        }
+    }
+}
+
+// A linha de fundo varre com o recorde que o eco ja publicou, que pode ser
+// menor que o de verdade. Com um recorde menor, todo grupo que seria
+// candidato continua candidato: o eco so examina linhas a mais.
+TEST(varredura_do_bloco, recorde_atrasado_so_aponta_grupos_a_mais) {
+    std::mt19937 g(11);
+    std::string texto;
+    while (texto.size() < 3 * TAM_TRECHO) {
+        texto += linha_aleatoria(g);
+        texto += '\n';
+    }
+    static char dados[TAM_DADOS];
+    std::copy(texto.begin(), texto.end(), dados);
+    const bloco_lido b{dados, 0, texto.size(), 0, true, 0, 0, 0};
+    for (const nucleo *n : nucleos_desta_cpu()) {
+        for (const std::int64_t certo : {1, 5, 40, 64, 65, 200, 298}) {
+            for (const std::int64_t atrasado : {std::int64_t{0}, certo / 2, certo - 1}) {
+                SCOPED_TRACE(std::string(n->nome) + ", recorde " + std::to_string(certo) +
+                             ", atrasado " + std::to_string(atrasado));
+                const std::atomic<std::int64_t> r_certo{certo};
+                const std::atomic<std::int64_t> r_atrasado{atrasado};
+                static ::varredura com_certo;
+                static ::varredura com_atrasado;
+                iniciar_varredura(&com_certo, n, &r_certo);
+                iniciar_varredura(&com_atrasado, n, &r_atrasado);
+                varrer_bloco(&com_certo, &b, 0, nullptr);
+                varrer_bloco(&com_atrasado, &b, 0, nullptr);
+                const marcas_bloco &c = *marcas_do_bloco(&com_certo, &b);
+                const marcas_bloco &a = *marcas_do_bloco(&com_atrasado, &b);
+                for (std::size_t k = 0; k * BYTES_POR_MARCA < b.fim; ++k) {
+                    ASSERT_TRUE(c.candidata[k] == 0 || a.candidata[k] != 0) << "grupo " << k;
                 }
             }
         }

@@ -18,6 +18,7 @@
 // fica para a etapa das linhas.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +33,14 @@ struct marcas {
     std::uint64_t separador;
     std::uint64_t espaco; // o separador mais comum, a parte: conta-se sem olhar os bytes
     std::uint64_t inicio; // inicios de palavra pela regra do bloco
+};
+
+// O que a varredura de um trecho deixou, quando ela acabou: os '\n' dele e,
+// ate ali, os com_nul e com_candidata do buffer (abaixo).
+struct resumo_trecho {
+    std::uint64_t nl;
+    bool com_nul;
+    bool com_candidata;
 };
 
 // As marcas do buffer inteiro do leitor: o grupo k cobre os bytes
@@ -50,7 +59,17 @@ struct marcas_bloco {
     // Quantos '\n' o ultimo trecho varrido tem: o eco tira dai o tamanho
     // tipico das linhas dele.
     std::uint64_t nl_no_trecho;
+    // O bloco e varrido inteiro antes do eco: o que cada trecho deixou, pelo
+    // trecho [TAM_TRECHO t, TAM_TRECHO (t + 1)) do buffer. So a varredura
+    // do bloco escreve aqui; o nucleo nao sabe dos trechos.
+    resumo_trecho trechos[NUM_TRECHOS];
 };
+
+// O resumo do trecho varrido que acaba em fim.
+inline const resumo_trecho &trecho_de(const marcas_bloco *m, std::size_t fim) {
+    assert(fim > 0 && (fim - 1) / TAM_TRECHO < NUM_TRECHOS);
+    return m->trechos[(fim - 1) / TAM_TRECHO];
+}
 
 // O que o nucleo leva de uma chamada para a seguinte.
 struct rastro_nucleo {
@@ -69,9 +88,11 @@ struct somas_bloco {
 };
 
 // Varre dados[ini, fim) e anota as marcas dos grupos que o trecho toca. Os
-// bytes de dados antes de ini, no mesmo grupo, sao validos e ja foram
-// varridos; a leitura vai ate o fim do grupo de fim, dentro da folga.
-// recorde e o tamanho da maior palavra ate aqui.
+// bytes antes de ini, no mesmo grupo, ja foram varridos, e suas marcas
+// ficam; eles sao lidos, mas o que tem ali nao conta (a sobra de um bloco
+// ainda pode nao ter chegado ao comeco do buffer). A leitura vai ate o fim
+// do grupo de fim, dentro da folga. recorde e o tamanho da maior palavra ate
+// aqui, ou um menor.
 using funcao_varrer = void (*)(const char *dados, std::size_t ini, std::size_t fim,
                                std::int64_t recorde, rastro_nucleo *r, somas_bloco *s,
                                marcas_bloco *m);

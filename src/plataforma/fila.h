@@ -25,6 +25,7 @@ struct pedido_de_fundo {
     const char *origem; // de onde a escrita os tira
     std::size_t n;
     bool so_depois_de_cheia; // a leitura, so se a anterior leu os n bytes dela
+    depois_da_leitura depois;
     // A resposta.
     ssize_t feitos;
     int erro;
@@ -81,6 +82,9 @@ inline void ler_pedido(fila_de_fundo *f, pedido_de_fundo *p) {
     p->feitos = p->ler(p->fd, p->p, p->n);
     p->erro = p->feitos < 0 ? errno : 0;
     f->ultima_cheia = p->feitos == static_cast<ssize_t>(p->n);
+    if (p->depois.fazer != nullptr) {
+        p->depois.fazer(p->depois.contexto, p->feitos);
+    }
 }
 
 // O corpo da linha de execucao: dorme ate haver pedido, faz, conta, acorda
@@ -136,7 +140,8 @@ template <typename linha> const pedido_de_fundo *esperar_pedido(linha *t) {
 // A escrita e a leitura de fundo de plataforma.h, sobre as duas linhas do
 // sistema.
 template <typename linha> void pedir_escrita(linha *t, int fd, const char *p, std::size_t n) {
-    *vaga(&t->fila) = {escrever_pedido, fd, nullptr, nullptr, p, n, false, 0, 0};
+    *vaga(&t->fila) = {
+        escrever_pedido, fd, nullptr, nullptr, p, n, false, {nullptr, nullptr}, 0, 0};
     comecar_pedido(t);
 }
 
@@ -149,8 +154,8 @@ template <typename linha> int erro_da_escrita(linha *t) {
 template <typename linha>
 void pedir_leitura(linha *t, funcao_leitura ler, int fd,
                    char *p, // NOLINT(readability-non-const-parameter)
-                   std::size_t n, bool so_depois_de_cheia) {
-    *vaga(&t->fila) = {ler_pedido, fd, ler, p, nullptr, n, so_depois_de_cheia, 0, 0};
+                   std::size_t n, bool so_depois_de_cheia, depois_da_leitura depois) {
+    *vaga(&t->fila) = {ler_pedido, fd, ler, p, nullptr, n, so_depois_de_cheia, depois, 0, 0};
     comecar_pedido(t);
 }
 

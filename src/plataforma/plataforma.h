@@ -55,10 +55,28 @@ int esperar_escrita();
 // so_depois_de_cheia so e feita se a anterior da fila leu os n bytes dela;
 // senao devolve 0 sem ler nada, e quem a comecou, que viu a anterior, sabe
 // disso. Sem linha de execucao, a leitura acontece ali mesmo.
+//
+// Depois de cada leitura feita (nao de uma que nao leu nada por
+// so_depois_de_cheia), a mesma linha chama depois.fazer(contexto, o que ela
+// devolveu), se ha: o trabalho que segue os bytes lidos e feito ali,
+// enquanto eles estao no cache daquele processador, e antes que
+// esperar_leitura a devolva.
 constexpr unsigned MAX_LEITURAS_NA_FILA = 2;
+struct depois_da_leitura {
+    void (*fazer)(void *contexto, ssize_t lidos);
+    void *contexto;
+};
 void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n,
-                     bool so_depois_de_cheia);
+                     bool so_depois_de_cheia, depois_da_leitura depois);
 ssize_t esperar_leitura(int *erro);
+
+// Deixa o processador para outra linha de execucao pronta, se ha: para quem
+// espera, girando, algo que outra linha acaba em instantes.
+void ceder_a_vez();
+
+// Em quantos processadores o programa pode rodar (os da sua afinidade, onde
+// o sistema diz); pelo menos 1.
+unsigned processadores_disponiveis();
 
 // Vale escrever em fd no fundo? Sim onde a escrita e trabalho de verdade,
 // que outra linha de execucao faz enquanto o eco segue: num pipe, num

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,10 +156,26 @@ int esperar_escrita() {
     return erro_da_escrita(&escrita);
 }
 
-void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n, bool so_depois_de_cheia) {
-    pedir_leitura(&leitura, ler, fd, p, n, so_depois_de_cheia);
+void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n, bool so_depois_de_cheia,
+                     depois_da_leitura depois) {
+    pedir_leitura(&leitura, ler, fd, p, n, so_depois_de_cheia, depois);
 }
 
 ssize_t esperar_leitura(int *erro) {
     return resultado_da_leitura(&leitura, erro);
+}
+
+void ceder_a_vez() {
+    sched_yield();
+}
+
+unsigned processadores_disponiveis() {
+#ifdef __linux__
+    cpu_set_t afinidade;
+    if (sched_getaffinity(0, sizeof afinidade, &afinidade) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&afinidade));
+    }
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }

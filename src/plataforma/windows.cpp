@@ -247,10 +247,27 @@ int esperar_escrita() {
     return erro_da_escrita(&escrita);
 }
 
-void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n, bool so_depois_de_cheia) {
-    pedir_leitura(&leitura, ler, fd, p, n, so_depois_de_cheia);
+void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n, bool so_depois_de_cheia,
+                     depois_da_leitura depois) {
+    pedir_leitura(&leitura, ler, fd, p, n, so_depois_de_cheia, depois);
 }
 
 ssize_t esperar_leitura(int *erro) {
     return resultado_da_leitura(&leitura, erro);
+}
+
+void ceder_a_vez() {
+    SwitchToThread();
+}
+
+unsigned processadores_disponiveis() {
+    DWORD_PTR do_processo = 0;
+    DWORD_PTR do_sistema = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &do_processo, &do_sistema) != 0 &&
+        do_processo != 0) {
+        return static_cast<unsigned>(__builtin_popcountll(do_processo));
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
