@@ -383,6 +383,10 @@ template <procura modo>
         espacos = _mm512_add_epi64(espacos, _mm512_popcnt_epi64(espaco));
         separadores = _mm512_add_epi64(separadores, _mm512_popcnt_epi64(separador));
         nuls = _mm512_or_si512(nuls, nul);
+        // As marcas de um lote sao seis linhas de 64 bytes (static_assert
+        // acima), alinhadas.
+        static_assert(GRUPOS_ADIANTE % GRUPOS_POR_LOTE == 0);
+        adiantar_marcas(mb, k, 6);
         gravar_marcas(&mb->de[k], nl, crlf, nul, separador, espaco, inicio);
 
         __mmask8 longa = 0;

@@ -163,6 +163,24 @@ template <typename somador, classes_64 (*classificar)(const char *, unsigned, un
     g->com_candidata |= longa;
 }
 
+// Quantos grupos adiante pedir as marcas que se vao gravar: o bastante para
+// que o pedido chegue antes da gravacao, e nao tanto que a linha saia do
+// cache antes dela.
+constexpr std::size_t GRUPOS_ADIANTE = 32;
+
+// Pede de antemao, para escrever, as linhas de 64 bytes das marcas a partir
+// das do grupo k + GRUPOS_ADIANTE. As marcas de um bloco sao lidas pelo eco,
+// noutra linha de execucao, e na vez seguinte deste buffer as linhas ainda
+// estao no cache de la: sem o pedido, cada gravacao esperaria que a sua
+// viesse, uma de cada vez.
+static inline void adiantar_marcas(marcas_bloco *mb, std::size_t k, unsigned linhas = 1) {
+    const std::size_t alvo = k + GRUPOS_ADIANTE < NUM_MARCAS ? k + GRUPOS_ADIANTE : NUM_MARCAS - 1;
+    const char *p = reinterpret_cast<const char *>(&mb->de[alvo]);
+    for (unsigned i = 0; i < linhas; ++i) {
+        __builtin_prefetch(p + std::size_t{64} * i, 1, 3);
+    }
+}
+
 // Os grupos inteiros [k, ate) que um nucleo faz de outro jeito, varios de uma
 // vez, com o mesmo estado; devolve o primeiro que sobrou para varrer_grupo.
 // Sem lotes, todos sobram.
@@ -202,6 +220,7 @@ static inline void varrer_grupos(const char *dados, std::size_t ini, std::size_t
     }
     k = lotes(dados, k, inteiros_ate, &g, sm, mb);
     for (; k < inteiros_ate; ++k) {
+        adiantar_marcas(mb, k);
         varrer_grupo<somador, classificar>(dados, k, 0, 64, &g, sm, mb);
     }
     if (k * BYTES_POR_MARCA < fim) {

@@ -38,8 +38,18 @@ bool sistema_guarda_zmm() {
     return (xcr0 & SSE_AVX_E_AVX512) == SSE_AVX_E_AVX512;
 }
 
-// Cada extensao do AVX-512 que o nucleo usa (avx512.cpp), o GFNI e as
-// instrucoes de bits.
+// O PREFETCHW, que o __builtin_cpu_supports do gcc 12 nao conhece: toda CPU
+// com AVX-512 o tem, mas nao custa conferir.
+bool cpu_tem_prefetchw() {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) != 0 && (c & bit_PRFCHW) != 0;
+}
+
+// Cada extensao do AVX-512 que o nucleo usa (avx512.cpp), o GFNI, as
+// instrucoes de bits e o PREFETCHW.
 bool cpu_tem_avx512() {
     __builtin_cpu_init();
     return sistema_guarda_zmm() && __builtin_cpu_supports("avx512f") &&
@@ -48,7 +58,7 @@ bool cpu_tem_avx512() {
            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vpopcntdq") &&
            __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("gfni") &&
            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt");
+           __builtin_cpu_supports("popcnt") && cpu_tem_prefetchw();
 }
 
 // AVX2 e as instrucoes de bits que o nucleo AVX2 usa.

@@ -46,7 +46,7 @@ struct resumo_trecho {
 // As marcas do buffer inteiro do leitor: o grupo k cobre os bytes
 // [64k, 64k + 64).
 struct marcas_bloco {
-    marcas de[NUM_MARCAS];
+    alignas(64) marcas de[NUM_MARCAS];
     // 1 onde uma corrida de bytes de palavra passa da maior palavra de
     // quando o bloco foi varrido: so linhas que tocam um desses grupos
     // podem ter uma palavra maior.
