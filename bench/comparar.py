@@ -7,8 +7,8 @@ As entradas: cada classe do gerar_texto (--mib MiB de cada), os arquivos de
 fuzz/corpus e os texto.txt de tests/casos, tomados como texto, e --sorteadas
 misturas sorteadas (sempre as mesmas) do que muda a conta: linhas em volta
 do corte de 299 bytes, CR LF, CR soltos, NULs, linhas vazias, e arquivos em
-volta dos blocos de leitura (320 KiB, e os 384 KiB de antes). Cada uma roda com a saida num
-arquivo e num pipe.
+volta dos blocos de leitura (256 KiB, e os 320 e 384 KiB de antes). Cada uma roda com a
+saida num arquivo e num pipe.
 
 Uso: comparar.py PROGRAMA OUTRO GERADOR [--mib N] [--sorteadas N]
 """
@@ -30,7 +30,8 @@ PEDACOS = [b"a", b"palavra", b" ", b".", b",", b";", b":", b"!", b"?", b'"', b"(
 def sorteadas(n, semente=5):
     g = random.Random(semente)
     for i in range(n):
-        tam = g.choice([10, 100, 299, 300, 1000, 5000, 320 * 1024, 384 * 1024, 400000, 800000])
+        tam = g.choice([10, 100, 299, 300, 1000, 5000, 256 * 1024, 320 * 1024, 384 * 1024, 400000,
+                        800000])
         yield f"sorteada_{i}", b"".join(g.choice(PEDACOS) for _ in range(tam // 4 + 1))[:tam]
     for n in range(290, 310):
         for fim in (b"", b"\n", b"\r\n", b"\r"):

@@ -19,7 +19,7 @@ constexpr std::size_t TAM_PALAVRA = MAX_PALAVRA + 1;
 // leitura de fundo, que acorda outra linha de execucao: blocos maiores, menos
 // trocas. Com tres deles, as marcas e os tres buffers da saida, o pico fica
 // abaixo de 4 MiB.
-constexpr std::size_t TAM_BLOCO = std::size_t{320} * 1024;
+constexpr std::size_t TAM_BLOCO = std::size_t{256} * 1024;
 
 // O bloco lido e varrido e cortado em trechos deste tamanho: as linhas de
 // um trecho sao cortadas logo depois de ele ser varrido, enquanto seus bytes
