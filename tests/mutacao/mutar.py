@@ -69,6 +69,8 @@ LISTA_PADRAO = Path(__file__).resolve().parent / "equivalentes.txt"
 ARQUIVOS_PADRAO = [
     "src/1_leitor.cpp",
     "src/1_leitor.h",
+    "src/2_varredura.cpp",
+    "src/2_varredura.h",
     "src/3_linhas.cpp",
     "src/3_linhas.h",
     "src/4_eco.cpp",
@@ -76,6 +78,7 @@ ARQUIVOS_PADRAO = [
     "src/5_saida.cpp",
     "src/5_saida.h",
     "src/nucleos/comum.h",
+    "src/passagem.cpp",
 ]
 
 # Os limites de cada rodada, para os filhos: um mutante que escreve sem parar
