@@ -1,7 +1,8 @@
 // Etapa 2, a varredura do bloco: cada bloco que o leitor traz passa uma
-// vez, trecho a trecho, pelo nucleo escolhido, na linha de execucao que o
-// leu (o preparo do leitor): a varredura de um bloco corre adiante, enquanto
-// o eco trabalha no anterior.
+// vez, trecho a trecho, pelo nucleo escolhido: na linha de execucao que o
+// leu (o preparo do leitor), adiante, enquanto o eco trabalha no anterior,
+// e na principal o que aquela nao acabou; ou, com poucos processadores, na
+// principal, cada trecho logo antes do eco dele.
 //
 // Consome: os bytes novos de cada bloco_lido; e a dica do recorde, o tamanho
 //   da maior palavra que o eco ja achou. E a unica volta para tras no fluxo:

@@ -56,12 +56,12 @@ struct marcas_bloco {
     // trecho a trecho, ate o proximo bloco.
     bool com_nul;
     bool com_candidata;
-    // Quantos '\n' o ultimo trecho varrido tem: o eco tira dai o tamanho
-    // tipico das linhas dele.
+    // Quantos '\n' o ultimo trecho varrido tem, que vai para o resumo dele.
     std::uint64_t nl_no_trecho;
-    // O bloco e varrido inteiro antes do eco: o que cada trecho deixou, pelo
-    // trecho [TAM_TRECHO t, TAM_TRECHO (t + 1)) do buffer. So a varredura
-    // do bloco escreve aqui; o nucleo nao sabe dos trechos.
+    // O que cada trecho deixou, pelo trecho [TAM_TRECHO t, TAM_TRECHO (t + 1))
+    // do buffer: o eco de um trecho pode vir depois da varredura do bloco
+    // inteiro, na linha da leitura. So a varredura do bloco escreve aqui; o
+    // nucleo nao sabe dos trechos.
     resumo_trecho trechos[NUM_TRECHOS];
 };
 
