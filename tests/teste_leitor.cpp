@@ -417,6 +417,7 @@ TEST(leitor_adiantado, escrita_que_falha_com_leitura_em_curso) {
         iniciar_saida(&s, cheio);
         EXPECT_EQ(percorrer(&f, &s, nucleo_escolhido(), "texto.txt", &est), 1);
         EXPECT_LT(fonte_atual.entregues, texto.size()); // parou antes do fim
+        EXPECT_EQ(f.adiantadas, 0U) << "a passagem voltou com leituras de fundo em curso";
         // A passagem ja soltou o fluxo: soltar de novo nao espera leitura nenhuma.
         soltar_fluxo(&f);
     }

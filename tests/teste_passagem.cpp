@@ -104,6 +104,61 @@ template <typename F> void num_processador_so(F f) {
     ASSERT_EQ(sched_setaffinity(0, sizeof antes, &antes), 0);
 }
 
+// O menor descritor livre agora: o que o proximo open daria.
+int descritor_livre() {
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(fd);
+    return fd;
+}
+
+// Cada saida de analisar_texto fecha o que abriu, e as de erro dao 1: o
+// arquivo que nao abre e o que e tambem a saida padrao (o eco iria parar no
+// fim dele).
+TEST(passagem, analisar_texto_fecha_o_arquivo_e_da_1_nos_erros) {
+    char nome[] = "/tmp/passagem_fecha_XXXXXX";
+    const int fd = mkstemp(nome);
+    ASSERT_EQ(write(fd, "um dois\n", 8), 8);
+    close(fd);
+    const struct {
+        const char *nome;
+        const char *arquivo;
+        bool como_saida_padrao;
+        int status;
+    } casos[] = {
+        {"lido", nome, false, 0},
+        {"nao_abre", "/tmp/passagem_fecha_nao_existe", false, 1},
+        {"e_a_saida_padrao", nome, true, 1},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estatistica est;
+        zerar_estatistica(&est);
+        static saida s;
+        const int saida_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        iniciar_saida(&s, saida_fd);
+        int guardada = -1;
+        if (c.como_saida_padrao) {
+            guardada = dup(SAIDA_PADRAO);
+            const int mesmo = open(nome, O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(mesmo, 0);
+            dup2(mesmo, SAIDA_PADRAO);
+            close(mesmo);
+        }
+        const int livre = descritor_livre();
+        const int status = analisar_texto(c.arquivo, &est, &s);
+        EXPECT_EQ(descritor_livre(), livre) << "um descritor ficou aberto";
+        if (c.como_saida_padrao) {
+            fflush(stdout);
+            dup2(guardada, SAIDA_PADRAO);
+            close(guardada);
+        }
+        terminar_saida(&s);
+        close(saida_fd);
+        EXPECT_EQ(status, c.status);
+    }
+    unlink(nome);
+}
+
 TEST(passagem, igual_ao_modelo_em_arquivos_de_varios_blocos) {
     std::mt19937 g(42);
     for (const std::size_t tamanho :

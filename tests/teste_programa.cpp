@@ -322,6 +322,18 @@ TEST_F(programa, media_exata_alem_de_2_24) {
     EXPECT_EQ(r.saida.substr(eco.size() * linhas), rel);
 }
 
+// Com a entrada padrao fechada, o texto.txt abre como o descritor 0, e e um
+// arquivo como outro qualquer.
+TEST_F(programa, entrada_padrao_fechada) {
+    escrever_texto("um dois\ntres.\n");
+    const resultado certo = rodar(dir);
+    const resultado r =
+        rodar(dir, "", "bash -c " + entre_aspas("exec " + comando(PROGRAMA) + " 0<&-"));
+    EXPECT_EQ(r.erros, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.saida, certo.saida);
+}
+
 // O programa com o limite de tamanho de arquivo do processo, em KiB, e o
 // SIGXFSZ ignorado: uma escrita alem dele falha com EFBIG.
 std::string com_limite_de_arquivo(std::size_t kib) {
