@@ -8,17 +8,10 @@ void iniciar_linhas(linhas *l, escondidos *e, funcao_contar_marcados contar) {
     l->esc = e;
 }
 
-namespace {
-
-void contar_escondidos(const char *dados, const marcas_bloco *m, escondidos *e) {
-    e->contar(dados, m, e->lista, e->n, &e->contagem);
-    e->n = 0;
-}
-
-} // namespace
-
 void descontar_escondidos(linhas *l) {
-    contar_escondidos(l->dados, l->m, l->esc);
+    escondidos *e = l->esc;
+    e->contar(l->dados, l->m, e->lista, e->n, &e->contagem);
+    e->n = 0;
 }
 
 void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m) {
@@ -50,11 +43,7 @@ std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t 
     }
     // Do NUL ate o fim dos bytes crus, grupo a grupo.
     for (std::size_t k = nul / BYTES_POR_MARCA; k * BYTES_POR_MARCA < fim; ++k) {
-        if (e->n == MAX_GRUPOS_ESCONDIDOS) {
-            contar_escondidos(dados, m, e);
-        }
-        assert(e->n < MAX_GRUPOS_ESCONDIDOS);
-        e->lista[e->n++] = {k, bits_no_grupo(k * BYTES_POR_MARCA, nul, fim)};
+        esconder(dados, m, e, k, bits_no_grupo(k * BYTES_POR_MARCA, nul, fim));
     }
     return nul;
 }

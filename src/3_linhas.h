@@ -109,6 +109,17 @@ inline void estender_linhas(linhas *l, std::size_t varridos) {
     }
 }
 
+// Poe na lista os bytes marcados do grupo g, escondidos por um NUL; com a
+// lista cheia, conta antes os que ja estavam nela.
+inline void esconder(const char *dados, const marcas_bloco *m, escondidos *e, std::size_t g,
+                     std::uint64_t bits) {
+    if (e->n == MAX_GRUPOS_ESCONDIDOS) {
+        e->contar(dados, m, e->lista, e->n, &e->contagem);
+        e->n = 0;
+    }
+    e->lista[e->n++] = {g, bits};
+}
+
 // Se ha um NUL em dados[ini, fim_texto), poe em e os bytes dele ate fim, que
 // a regra do bloco contou, e devolve a posicao dele; se nao, fim_texto.
 std::size_t descontar_nul(const char *dados, const marcas_bloco *m, std::size_t ini,
@@ -200,12 +211,16 @@ inline pedaco proxima_linha(linhas *l) {
 }
 
 // As linhas comuns, quase todo texto: terminadas em '\n', menores que um
-// pedaco, sem NUL e fora de qualquer corte. Nada ha a corrigir nelas: um
+// pedaco e fora de qualquer corte. Nada ha a corrigir nelas alem do NUL: um
 // lote so as corta e conta, com o cursor e as contas numa copia local, e
 // fechar_lote as soma no estado. Um lote anda grupo a grupo de 64 bytes
 // (grupo_com_linhas), e em cada um, linha a linha (primeira_comum e
 // seguinte_no_grupo), com os '\n' e os CR LF do grupo nos registradores. So
 // se abre um lote quando linhas_comuns da true.
+//
+// Com NUL no buffer (o lote com_nul), cada linha ainda procura o seu: a
+// primeira do grupo pelos grupos que ela toca, as seguintes na mascara do
+// grupo, e o que ele esconde vai para a lista de escondidos (nul_do_lote).
 struct lote_comuns {
     cursor_nl c;
     std::uint64_t crlf; // os CR LF do grupo do cursor
@@ -214,7 +229,24 @@ struct lote_comuns {
 };
 
 inline bool linhas_comuns(const linhas *l) {
-    return !l->com_nul && !l->depois_de_corte;
+    return !l->depois_de_corte;
+}
+
+// Ha NUL no buffer ate o ultimo trecho varrido: o lote tem de ser o com_nul.
+inline bool comuns_com_nul(const linhas *l) {
+    return l->com_nul;
+}
+
+// O que o lote com_nul usa para esconder o que um NUL esconde, fora do lote:
+// no laco, o lote fica so nos registradores.
+struct nul_do_lote {
+    const char *dados;
+    const marcas_bloco *m;
+    escondidos *esc;
+};
+
+inline nul_do_lote abrir_nul_do_lote(const linhas *l) {
+    return {l->dados, l->m, l->esc};
 }
 
 inline lote_comuns abrir_lote(const linhas *l) {
@@ -279,6 +311,41 @@ inline bool seguinte_no_grupo(lote_comuns *k, pedaco *p) {
     const std::size_t cr = sem_crlf ? 0 : (k->crlf >> bit) & 1U;
     const std::size_t tam = nl + 1 - k->c.ini - cr;
     entregar_comum(k, nl, {k->c.ini, tam, tam, cr != 0, true}, p);
+    return true;
+}
+
+// O mesmo no lote com_nul: a linha entregue ja diz o que o seu NUL esconde,
+// e as contas do lote so somam o que ela mostra.
+inline bool primeira_comum_nul(lote_comuns *k, const nul_do_lote &z, pedaco *p) {
+    if (!primeira_comum(k, p)) {
+        return false;
+    }
+    // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
+    const std::size_t nl = k->c.ini - 1;
+    const std::size_t nul = descontar_nul(z.dados, z.m, p->ini, nl, nl + 1, z.esc);
+    if (nul < nl) {
+        p->visiveis = nul - p->ini;
+        k->visiveis -= p->tam - p->visiveis;
+    }
+    return true;
+}
+
+template <bool sem_crlf>
+inline bool seguinte_no_grupo_nul(lote_comuns *k, const nul_do_lote &z, pedaco *p) {
+    if (!seguinte_no_grupo<sem_crlf>(k, p)) {
+        return false;
+    }
+    // A linha inteira esta no grupo: o NUL dela, se ha, esta na mascara.
+    const std::size_t nl = k->c.ini - 1;
+    const std::size_t g = nl / BYTES_POR_MARCA;
+    const std::size_t de = p->ini % BYTES_POR_MARCA;
+    const std::uint64_t nuls = z.m->de[g].nul & bits_entre(de, nl % BYTES_POR_MARCA);
+    if (nuls != 0) {
+        const unsigned nul = zeros_a_direita(nuls);
+        p->visiveis = nul - de;
+        k->visiveis -= p->tam - p->visiveis;
+        esconder(z.dados, z.m, z.esc, g, bits_entre(nul, nl % BYTES_POR_MARCA + 1));
+    }
     return true;
 }
 

@@ -43,7 +43,7 @@ inline char *ecoar_comum(char *destino, const char *dados, pedaco p, lote_comuns
                          const marcas_bloco *m, estatistica *est) {
     destino = ecoar<fixos>(destino, dados, p);
     if (examinar && precisa_examinar(p, m)) {
-        examinar_maior(destino - p.tam, p.tam, est);
+        examinar_maior(destino - p.visiveis, p.visiveis, est);
     }
     // Linhas vazias seguidas saem de uma vez, se nenhuma precisa ser
     // examinada (o '\n' sozinho e uma palavra de um byte).
@@ -57,8 +57,9 @@ inline char *ecoar_comum(char *destino, const char *dados, pedaco p, lote_comuns
 // e as ecoa, grupo a grupo: o espaco na saida e conferido uma vez por grupo
 // de 64 bytes, para todas as linhas que terminam nele. Num trecho com grupo
 // candidato (examinar), cada linha que toca um deles ainda e examinada. Para
-// na primeira linha que nao e comum, ou com o buffer de saida cheio.
-template <std::size_t fixos, bool examinar>
+// na primeira linha que nao e comum, ou com o buffer de saida cheio. Com
+// com_nul, cada linha procura o seu NUL.
+template <std::size_t fixos, bool examinar, bool com_nul>
 bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, saida *s,
                   estatistica *est) {
     const espaco_saida e = reservar(s, MAX_ECO_GRUPO);
@@ -66,23 +67,26 @@ bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, said
         return false;
     }
     lote_comuns lote = abrir_lote(estado);
+    const nul_do_lote z = abrir_nul_do_lote(estado);
     char *destino = e.p;
     const char *const limite = e.fim - MAX_ECO_GRUPO;
     pedaco p{};
     while (destino <= limite && grupo_com_linhas(&lote, m)) {
         // So a primeira linha do grupo pode passar de um pedaco; o lote
         // para nela.
-        if (!primeira_comum(&lote, &p)) {
+        if (!(com_nul ? primeira_comum_nul(&lote, z, &p) : primeira_comum(&lote, &p))) {
             break;
         }
         destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
         // Sem CR LF no grupo, o laco nem olha o CR.
         if (grupo_sem_crlf(&lote)) {
-            while (seguinte_no_grupo<true>(&lote, &p)) {
+            while (com_nul ? seguinte_no_grupo_nul<true>(&lote, z, &p)
+                           : seguinte_no_grupo<true>(&lote, &p)) {
                 destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
             }
         } else {
-            while (seguinte_no_grupo<false>(&lote, &p)) {
+            while (com_nul ? seguinte_no_grupo_nul<false>(&lote, z, &p)
+                           : seguinte_no_grupo<false>(&lote, &p)) {
                 destino = ecoar_comum<fixos, examinar>(destino, dados, p, &lote, m, est);
             }
         }
@@ -94,22 +98,34 @@ bool ecoar_comuns(linhas *estado, const char *dados, const marcas_bloco *m, said
 
 // O laco das linhas comuns com a copia fixa da largura tipica do trecho.
 // Fora de linha, para que o laco tenha os registradores so para si.
-template <bool examinar>
+template <bool examinar, bool com_nul>
 [[gnu::noinline]] bool ecoar_comuns_na_largura(std::size_t largura, linhas *l, const char *dados,
                              const marcas_bloco *m, saida *s, estatistica *est) {
     if (largura <= 16) {
-        return ecoar_comuns<16, examinar>(l, dados, m, s, est);
+        return ecoar_comuns<16, examinar, com_nul>(l, dados, m, s, est);
     }
     if (largura <= 32) {
-        return ecoar_comuns<32, examinar>(l, dados, m, s, est);
+        return ecoar_comuns<32, examinar, com_nul>(l, dados, m, s, est);
     }
     if (largura <= 64) {
-        return ecoar_comuns<64, examinar>(l, dados, m, s, est);
+        return ecoar_comuns<64, examinar, com_nul>(l, dados, m, s, est);
     }
     if (largura <= 128) {
-        return ecoar_comuns<128, examinar>(l, dados, m, s, est);
+        return ecoar_comuns<128, examinar, com_nul>(l, dados, m, s, est);
     }
-    return ecoar_comuns<256, examinar>(l, dados, m, s, est);
+    return ecoar_comuns<256, examinar, com_nul>(l, dados, m, s, est);
+}
+
+// O laco das linhas comuns que vale para o trecho: com ou sem exame, com
+// ou sem NUL no buffer.
+bool ecoar_comuns_do_trecho(bool candidatas, std::size_t largura, linhas *l, const char *dados,
+                            const marcas_bloco *m, saida *s, estatistica *est) {
+    if (comuns_com_nul(l)) {
+        return candidatas ? ecoar_comuns_na_largura<true, true>(largura, l, dados, m, s, est)
+                          : ecoar_comuns_na_largura<false, true>(largura, l, dados, m, s, est);
+    }
+    return candidatas ? ecoar_comuns_na_largura<true, false>(largura, l, dados, m, s, est)
+                      : ecoar_comuns_na_largura<false, false>(largura, l, dados, m, s, est);
 }
 
 // Algum grupo de [ini, fim) e candidato? Os pedacos que o trecho ainda
@@ -141,8 +157,7 @@ bool ecoar_trecho(linhas *estado, const bloco_lido *b, const marcas_bloco *m, st
     bool ok = true;
     for (;;) {
         if (linhas_comuns(&l)) {
-            ok = candidatas ? ecoar_comuns_na_largura<true>(largura, &l, b->dados, m, s, est)
-                            : ecoar_comuns_na_largura<false>(largura, &l, b->dados, m, s, est);
+            ok = ecoar_comuns_do_trecho(candidatas, largura, &l, b->dados, m, s, est);
             if (!ok) {
                 break;
             }
