@@ -454,8 +454,11 @@ template <procura modo>
     return k;
 }
 
-std::size_t varrer_lotes(const char *dados, std::size_t k, std::size_t ate, estado_grupos *g,
-                         somador *sm, marcas_bloco *mb) {
+// Alinhada a 64 bytes: sem isto, os lacos dela andavam com o resto do
+// programa, e uma mudanca em outra etapa, que a deslocava 16 ou 32 bytes,
+// mudava o tempo do programa de 6 a 17%.
+[[gnu::aligned(64)]] std::size_t varrer_lotes(const char *dados, std::size_t k, std::size_t ate,
+                                              estado_grupos *g, somador *sm, marcas_bloco *mb) {
     if (k + GRUPOS_POR_LOTE > ate) {
         return k;
     }
