@@ -9,9 +9,7 @@ void iniciar_linhas(linhas *l, escondidos *e, funcao_contar_marcados contar) {
 }
 
 void descontar_escondidos(linhas *l) {
-    escondidos *e = l->esc;
-    e->contar(l->dados, l->m, e->lista, e->n, &e->contagem);
-    e->n = 0;
+    contar_escondidos(l->dados, l->m, l->esc);
 }
 
 void receber_bloco(linhas *l, const bloco_lido *b, const marcas_bloco *m) {

@@ -109,14 +109,20 @@ inline void estender_linhas(linhas *l, std::size_t varridos) {
     }
 }
 
+// Conta os bytes escondidos da lista, pelo nucleo, e a esvazia.
+inline void contar_escondidos(const char *dados, const marcas_bloco *m, escondidos *e) {
+    e->contar(dados, m, e->lista, e->n, &e->contagem);
+    e->n = 0;
+}
+
 // Poe na lista os bytes marcados do grupo g, escondidos por um NUL; com a
 // lista cheia, conta antes os que ja estavam nela.
 inline void esconder(const char *dados, const marcas_bloco *m, escondidos *e, std::size_t g,
                      std::uint64_t bits) {
     if (e->n == MAX_GRUPOS_ESCONDIDOS) {
-        e->contar(dados, m, e->lista, e->n, &e->contagem);
-        e->n = 0;
+        contar_escondidos(dados, m, e);
     }
+    assert(e->n < MAX_GRUPOS_ESCONDIDOS);
     e->lista[e->n++] = {g, bits};
 }
 
@@ -163,16 +169,22 @@ inline bool proximo_nl(cursor_nl *c, const marcas_bloco *m, std::size_t *nl) {
     return true;
 }
 
+// Os bytes visiveis do pedaco p: ate o seu NUL, se ha, e o que ele esconde
+// vai para a lista.
+inline std::size_t visiveis_do_pedaco(const char *dados, const marcas_bloco *m, pedaco p,
+                                      escondidos *e) {
+    // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
+    const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
+    const std::size_t nul = descontar_nul(dados, m, p.ini, fim_texto, fim_bruto(p), e);
+    return nul < fim_texto ? nul - p.ini : p.tam;
+}
+
 // Conta o pedaco e corrige o que a regra do bloco nao podia saber dele.
 inline pedaco corrigir(linhas *l, pedaco p) {
     ++l->num_linhas;
     if (l->com_nul || l->depois_de_corte || !p.com_nl) {
         if (l->com_nul) {
-            // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
-            const std::size_t fim_texto = p.ini + p.tam - (p.com_nl ? 1 : 0);
-            const std::size_t nul =
-                descontar_nul(l->dados, l->m, p.ini, fim_texto, fim_bruto(p), l->esc);
-            p.visiveis = nul < fim_texto ? nul - p.ini : p.tam;
+            p.visiveis = visiveis_do_pedaco(l->dados, l->m, p, l->esc);
         }
         if (l->depois_de_corte) {
             const bool continuava = !e_separador(l->ultimo) && l->ultimo != '\n';
@@ -320,13 +332,8 @@ inline bool primeira_comum_nul(lote_comuns *k, const nul_do_lote &z, pedaco *p) 
     if (!primeira_comum(k, p)) {
         return false;
     }
-    // O NUL so pode estar no texto: o '\n' e o CR de um CR LF nao sao NUL.
-    const std::size_t nl = k->c.ini - 1;
-    const std::size_t nul = descontar_nul(z.dados, z.m, p->ini, nl, nl + 1, z.esc);
-    if (nul < nl) {
-        p->visiveis = nul - p->ini;
-        k->visiveis -= p->tam - p->visiveis;
-    }
+    p->visiveis = linhas_detalhe::visiveis_do_pedaco(z.dados, z.m, *p, z.esc);
+    k->visiveis -= p->tam - p->visiveis;
     return true;
 }
 
@@ -337,7 +344,7 @@ inline bool seguinte_no_grupo_nul(lote_comuns *k, const nul_do_lote &z, pedaco *
     }
     // A linha inteira esta no grupo: o NUL dela, se ha, esta na mascara.
     const std::size_t nl = k->c.ini - 1;
-    const std::size_t g = nl / BYTES_POR_MARCA;
+    const std::size_t g = k->c.grupo;
     const std::size_t de = p->ini % BYTES_POR_MARCA;
     const std::uint64_t nuls = z.m->de[g].nul & bits_entre(de, nl % BYTES_POR_MARCA);
     if (nuls != 0) {
