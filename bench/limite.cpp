@@ -153,7 +153,7 @@ int main() {
     iniciar_fluxo(&f, fd);
     iniciar_varredura(&v, nucleo_escolhido(), &recorde);
     // Cada bloco e varrido na linha que o leu, como no programa.
-    preparar_blocos(&f, {preparar_varrendo, &v});
+    preparar_blocos(&f, preparo_da_varredura(&v));
     cursor_nl c{0, 0, 0, 0, SEM_PENDENTE};
     bloco_lido b{};
     do {

@@ -12,7 +12,7 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
     f->fim = 0;
     f->atual = 0;
     f->adiantadas = 0;
-    f->preparo = {nullptr, nullptr};
+    f->preparo = {nullptr, nullptr, nullptr};
     // A folga depois dos dados nunca e lida como texto, mas e lida pela
     // varredura e pelo eco: que seja sempre memoria inicializada. Cada buffer
     // e zerado quando entra em uso: um texto pequeno so usa o primeiro, e os
@@ -39,28 +39,16 @@ std::size_t comeco_da_sobra(std::size_t fim) {
 static_assert(TAM_BLOCO % BYTES_POR_MARCA == 0 && TAM_BLOCO >= MAX_NAO_ENTREGUE,
               "as leituras adiantadas vao todas depois da mesma sobra");
 
-// Na linha que fez a leitura adiantada: o bloco dela e preparado, depois do
-// anterior, ate a principal pedir que pare. Se a principal ainda prepara o
-// anterior, ela acaba logo (e o resto de um bloco, no maximo), e so depois
-// pede este: espera-se por ele girando. Uma leitura que falhou fica para
-// encher, que repete um EINTR ali mesmo.
+// Na linha que fez a leitura adiantada: o bloco dela e preparado ate a
+// principal pedir que pare, mesmo que ela ainda prepare o anterior. Uma
+// leitura que falhou fica para encher, que repete um EINTR ali mesmo.
 void preparar_adiantada(void *contexto, ssize_t lidos) {
     auto *a = static_cast<leitura_adiantada *>(contexto);
     if (lidos < 0) {
         return;
     }
-    const std::atomic<bool> &anterior_pronto = a->f->adiantada[a->b.anterior].pronto;
-    while (!anterior_pronto.load(std::memory_order_acquire)) {
-        if (a->pare.load(std::memory_order_relaxed)) {
-            return;
-        }
-        ceder_a_vez();
-    }
     a->b.fim = a->b.novos + static_cast<std::size_t>(lidos);
     a->preparado_ate = a->f->preparo.preparar(a->f->preparo.contexto, &a->b, a->b.novos, &a->pare);
-    if (a->preparado_ate == a->b.fim) {
-        a->pronto.store(true, std::memory_order_release);
-    }
 }
 
 // Comeca no fundo as leituras dos blocos seguintes, ate MAX_ADIANTADAS, cada
@@ -83,15 +71,16 @@ void adiantar(fluxo *f) {
         a.f = f;
         // O fim, so a leitura sabe; se acabou ou falhou, so encher (o preparo
         // nao precisa disso).
+        const std::size_t deslocados = comeco_da_sobra(fim_de);
         a.b = {.dados = f->dados[b],
                .novos = guardados,
                .fim = guardados,
-               .deslocados = comeco_da_sobra(fim_de),
+               .deslocados = deslocados,
                .buffer = b,
-               .anterior = de};
+               .anterior = de,
+               .sobra = f->dados[de] + deslocados};
         a.preparado_ate = guardados;
         a.pare.store(false, std::memory_order_relaxed);
-        a.pronto.store(false, std::memory_order_relaxed);
         const depois_da_leitura depois = f->preparo.preparar != nullptr
                                              ? depois_da_leitura{preparar_adiantada, &a}
                                              : depois_da_leitura{nullptr, nullptr};
@@ -151,15 +140,16 @@ bloco_lido encher(fluxo *f) {
     } else {
         f->fim += static_cast<std::size_t>(lidos);
     }
-    const bloco_lido b{dados,     novos, f->fim, base, f->fim_arquivo || f->erro != 0,
-                       f->erro,   f->atual, anterior};
+    const bloco_lido b{dados,   novos,    f->fim,   base, f->fim_arquivo || f->erro != 0,
+                       f->erro, f->atual, anterior, dados};
     if (f->preparo.preparar != nullptr) {
         // O que a linha de fundo nao preparou (ou tudo, se ela nem comecou).
         const std::size_t desde = do_fundo ? f->adiantada[f->atual].preparado_ate : novos;
         assert(desde >= novos);
         f->preparo.preparar(f->preparo.contexto, &b, desde, nullptr);
+        // Antes que a proxima leitura adiantada reuse o buffer do anterior.
+        f->preparo.fechar(f->preparo.contexto, &b);
     }
-    f->adiantada[f->atual].pronto.store(true, std::memory_order_release);
     if (lidos == static_cast<ssize_t>(TAM_BLOCO)) {
         adiantar(f);
     }

@@ -23,11 +23,15 @@
 //
 // Cada bloco passa pelo preparo (a varredura, que a passagem poe ali). Um
 // bloco adiantado e preparado no fundo, logo depois da leitura, enquanto a
-// principal ecoa o anterior; quando ela chega nele antes que o preparo
-// acabe, pede que ele pare no proximo trecho e faz o resto ela mesma. Assim o
-// preparo fica com quem estiver livre: na prosa, de linhas longas e eco
-// barato, as duas o dividem; nas linhas curtas, fica todo no fundo. Os
-// blocos lidos ali mesmo sao preparados no proprio encher.
+// principal ecoa o anterior, ou ainda prepara o resto dele: o preparo de um
+// bloco nao espera o do anterior. Quando a principal chega num bloco antes
+// que o preparo dele acabe, pede que ele pare no proximo trecho e faz o resto
+// ela mesma, enquanto o fundo le e prepara o seguinte. Assim o preparo fica
+// com quem estiver livre, e nenhuma das duas espera a outra: na prosa, de
+// linhas longas e eco barato, as duas o dividem; nas linhas curtas, fica todo
+// no fundo. Os blocos lidos ali mesmo sao preparados no proprio encher. O que
+// um bloco precisa do anterior (as marcas da sobra) fica para o fecho, na
+// principal, na ordem dos blocos.
 #pragma once
 
 #include <atomic>
@@ -55,18 +59,24 @@ struct bloco_lido {
     int erro = 0;
     unsigned buffer;   // o buffer de dados, de 0 a NUM_BUFFERS_LEITURA - 1
     unsigned anterior; // o do bloco anterior, de onde a sobra veio (ou o mesmo)
+    // Onde o preparo le os bytes da sobra, [0, novos) do bloco: no buffer
+    // anterior, enquanto eles ainda nao vieram para este; depois, dados.
+    const char *sobra = nullptr;
 };
 
 // O que fazer com cada bloco assim que ele chega: a varredura dele. preparar
 // continua o preparo de b desde 'desde' (b->novos no comeco, ou onde uma
 // chamada anterior parou) e devolve ate onde foi: b->fim, ou antes, se pare
 // (quando nao e nulo) ficou verdadeiro no meio. Cada bloco e preparado
-// todo, antes que encher o devolva, e so depois que o anterior foi preparado
-// todo. Os bytes [0, novos), a sobra, podem ainda nao ter chegado ao buffer:
-// o preparo so conta com os novos.
+// todo, antes que encher o devolva; o do seguinte pode ja estar em curso, no
+// fundo, enquanto a principal acaba este. Os bytes [0, novos), a sobra,
+// podem ainda nao ter chegado ao buffer: o preparo os le em b->sobra.
+// Depois, fechar, na principal e na ordem dos blocos: o anterior ja foi
+// fechado, e o buffer dele ainda nao foi reusado.
 struct preparo_bloco {
     std::size_t (*preparar)(void *contexto, const bloco_lido *b, std::size_t desde,
                             const std::atomic<bool> *pare);
+    void (*fechar)(void *contexto, const bloco_lido *b);
     void *contexto;
 };
 
@@ -81,9 +91,6 @@ struct leitura_adiantada {
     bloco_lido b;
     std::size_t preparado_ate; // da linha de fundo; a principal so le depois de esperar a leitura
     std::atomic<bool> pare;
-    // O bloco ja foi preparado todo (por uma das duas): so depois disso o
-    // seguinte pode comecar.
-    std::atomic<bool> pronto;
 };
 
 struct fluxo {

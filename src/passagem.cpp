@@ -30,6 +30,7 @@ struct passagem {
 bool passar_bloco(const bloco_lido *b, passagem *ps, saida *s, estatistica *est) {
     const marcas_bloco *m = marcas_do_bloco(&ps->v, b);
     if (!ps->varridos_no_leitor) {
+        comecar_bloco(&ps->v, b);
         receber_sobra(&ps->v, b);
     }
     receber_bloco(&ps->l, b, m);
@@ -68,7 +69,7 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
     // marcas mudam de cache).
     ps.varridos_no_leitor = processadores_disponiveis() >= (escreve_no_fundo(s) ? 4U : 2U);
     if (ps.varridos_no_leitor) {
-        preparar_blocos(f, {preparar_varrendo, &ps.v});
+        preparar_blocos(f, preparo_da_varredura(&ps.v));
     }
     bloco_lido b{};
     do {
@@ -78,7 +79,8 @@ int percorrer(fluxo *f, saida *s, const nucleo *n, const char *nome_arq, estatis
             return 1; // parar ja: nao adianta ler o resto sem poder ecoar
         }
     } while (!b.acabou);
-    fechar_contagens(&ps.v.somas, &ps.l, est);
+    const somas_bloco somas = somas_da_varredura(&ps.v);
+    fechar_contagens(&somas, &ps.l, est);
     calcular_media(est);
     if (b.erro != 0) {
         // Tudo o que foi lido saiu no eco e foi contado; o relatorio nao sai.

@@ -318,43 +318,57 @@ TEST(leitor_adiantado, leituras_cheias_dao_o_mesmo_eco) {
 }
 
 // Um preparo falso, que anota o que viu: no fundo (com pare) prepara so a
-// metade do que falta, para que a principal tenha de continuar dali. O
-// contador e as anotacoes nao sao atomicos: quem os toca sao as duas linhas,
-// uma de cada vez, e o TSan ve se a troca entre elas os protege.
+// metade do que falta, para que a principal tenha de continuar dali. As
+// anotacoes de cada buffer nao sao atomicas: quem as toca sao as duas
+// linhas, uma de cada vez, e o TSan ve se a troca entre elas as protege.
+// Dois buffers podem ser preparados ao mesmo tempo.
+struct preparo_visto {
+    std::string pedaco;    // os bytes preparados
+    std::string sobra;     // os da sobra, lidos onde o preparo os tem
+    std::size_t ate = 0;   // onde o preparo parou
+    bool incompleto = false;
+    int de_novo = 0;       // um preparo que recomecou, ou pulou, o que ja estava feito
+    int continuados = 0;   // vezes que a principal acabou o bloco depois do fundo
+};
+
 struct preparos_vistos {
-    std::array<std::string, NUM_BUFFERS_LEITURA> pedacos; // os bytes preparados de cada buffer
-    std::array<std::size_t, NUM_BUFFERS_LEITURA> ate;     // onde o preparo de cada um parou
-    int incompleto = -1; // o buffer com um bloco preparado so em parte
-    int fora_de_ordem = 0;
-    int de_novo = 0;     // um preparo que recomecou, ou pulou, o que ja estava feito
-    int continuados = 0; // blocos que a principal acabou depois do fundo
+    std::array<preparo_visto, NUM_BUFFERS_LEITURA> de;
+    // So da principal: cada fecho, na ordem, e os que vieram antes do fim do
+    // preparo ou de novo.
+    std::vector<std::size_t> fechados;
+    int fechado_cedo = 0;
 };
 
 std::size_t preparo_falso(void *contexto, const bloco_lido *b, std::size_t desde,
                           const std::atomic<bool> *pare) {
-    auto *v = static_cast<preparos_vistos *>(contexto);
-    const auto buffer = static_cast<int>(b->buffer);
-    // Outro bloco antes que o anterior acabasse?
-    v->fora_de_ordem += v->incompleto >= 0 && v->incompleto != buffer ? 1 : 0;
+    preparo_visto &v = static_cast<preparos_vistos *>(contexto)->de[b->buffer];
     if (desde == b->novos) {
-        v->de_novo += v->incompleto == buffer ? 1 : 0;
-        v->pedacos[buffer].clear();
+        v.de_novo += v.incompleto ? 1 : 0;
+        v.pedaco.clear();
+        v.sobra.assign(b->sobra, b->novos);
     } else {
-        v->de_novo += desde != v->ate[buffer] ? 1 : 0;
-        ++v->continuados;
+        v.de_novo += desde != v.ate ? 1 : 0;
+        ++v.continuados;
     }
     const std::size_t ate = pare != nullptr ? desde + (b->fim - desde) / 2 : b->fim;
-    v->pedacos[buffer].append(b->dados + desde, ate - desde);
-    v->ate[buffer] = ate;
-    v->incompleto = ate > b->novos && ate < b->fim ? buffer : -1;
+    v.pedaco.append(b->dados + desde, ate - desde);
+    v.ate = ate;
+    v.incompleto = ate > b->novos && ate < b->fim;
     return ate;
 }
 
-// Cada bloco passa pelo preparo uma vez, todo, na ordem e antes que encher o
-// devolva, com os bytes que encher devolve; uma parte no fundo, quando a
-// leitura foi adiantada, e o resto na principal. Com leituras cheias, curtas,
-// interrompidas e que falham.
-TEST(leitor_adiantado, cada_bloco_preparado_uma_vez_e_na_ordem) {
+void fecho_falso(void *contexto, const bloco_lido *b) {
+    auto *v = static_cast<preparos_vistos *>(contexto);
+    v->fechado_cedo += v->de[b->buffer].ate != b->fim ? 1 : 0;
+    v->fechados.push_back(b->fim);
+}
+
+// Cada bloco passa pelo preparo uma vez, todo, antes que encher o devolva,
+// com os bytes que encher devolve, e os da sobra; uma parte no fundo, quando
+// a leitura foi adiantada, e o resto na principal. Depois, o fecho, uma vez
+// por bloco e na ordem. Com leituras cheias, curtas, interrompidas e que
+// falham.
+TEST(leitor_adiantado, cada_bloco_preparado_uma_vez_e_fechado_na_ordem) {
     std::string texto;
     for (std::size_t i = 0; texto.size() < 4 * TAM_BLOCO + 500; ++i) {
         texto += "linha " + std::to_string(i) + "\n";
@@ -382,20 +396,31 @@ TEST(leitor_adiantado, cada_bloco_preparado_uma_vez_e_na_ordem) {
         static preparos_vistos vistos;
         vistos = preparos_vistos{};
         iniciar_fluxo(&f, -1, ler_da_memoria);
-        preparar_blocos(&f, {preparo_falso, &vistos});
+        preparar_blocos(&f, {preparo_falso, fecho_falso, &vistos});
         std::string novos;
+        std::vector<std::size_t> fins;
         bloco_lido bl{};
         do {
             bl = encher(&f);
             const std::string deste(bl.dados + bl.novos, bl.fim - bl.novos);
-            EXPECT_EQ(vistos.pedacos[bl.buffer], deste) << "bloco a partir de " << novos.size();
-            EXPECT_EQ(vistos.ate[bl.buffer], bl.fim);
+            const preparo_visto &v = vistos.de[bl.buffer];
+            EXPECT_EQ(v.pedaco, deste) << "bloco a partir de " << novos.size();
+            EXPECT_EQ(v.sobra, std::string(bl.dados, bl.novos)) << "bloco a partir de " << novos.size();
+            EXPECT_EQ(v.ate, bl.fim);
+            fins.push_back(bl.fim);
+            EXPECT_EQ(vistos.fechados, fins);
             novos += deste;
         } while (!bl.acabou);
         soltar_fluxo(&f);
-        EXPECT_EQ(vistos.fora_de_ordem, 0);
-        EXPECT_EQ(vistos.de_novo, 0);
-        EXPECT_EQ(vistos.continuados > 0, c.no_fundo);
+        EXPECT_EQ(vistos.fechado_cedo, 0);
+        int de_novo = 0;
+        int continuados = 0;
+        for (const preparo_visto &v : vistos.de) {
+            de_novo += v.de_novo;
+            continuados += v.continuados;
+        }
+        EXPECT_EQ(de_novo, 0);
+        EXPECT_EQ(continuados > 0, c.no_fundo);
         EXPECT_TRUE(novos == texto.substr(0, std::min(c.falha_em, texto.size())));
     }
 }

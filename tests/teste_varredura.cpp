@@ -335,65 +335,113 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     }
 }
 
-// Um bloco varrido em duas partes, como quando a linha de fundo para num
-// fim de trecho e a principal continua dali, da as mesmas marcas, resumos,
-// somas e rastro que varrido de uma vez; o segundo bloco comeca com uma
-// sobra que veio do buffer do primeiro. Com pare ja verdadeiro, nada e
-// varrido.
-TEST(varredura_do_bloco, em_partes_igual_a_de_uma_vez) {
+// Um bloco varrido como na passagem: comecado no fundo antes que o anterior
+// acabe (a sobra lida no buffer de la, e o comeco do seu ainda com bytes de
+// outro bloco), parado num fim de trecho e continuado dali, e fechado depois
+// do anterior. Da as marcas e as somas que o nucleo da, varrendo os dois
+// blocos de uma vez com o rastro de um ao outro, e os resumos de trecho que
+// essas marcas dizem. A divisa dos blocos cai em corridas de varios
+// tamanhos, num CR LF e num NUL, para que o rastro tirado da sobra conte;
+// com pare ja verdadeiro, nada e varrido.
+TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
     std::mt19937 g(7);
-    std::string texto;
-    while (texto.size() < 2 * TAM_BLOCO) {
-        texto += linha_aleatoria(g);
-        texto += g() % 4 == 0 ? "\r\n" : "\n";
+    std::string base;
+    while (base.size() < 2 * TAM_BLOCO) {
+        base += linha_aleatoria(g);
+        base += g() % 4 == 0 ? "\r\n" : "\n";
     }
-    // O primeiro bloco no buffer 0; o segundo, no 1, com os ultimos 100
-    // bytes do primeiro (e o comeco do grupo deles) de sobra.
-    static char dados[2][TAM_DADOS];
+    // O primeiro bloco no buffer 0; o segundo, no 1, com os ultimos
+    // MAX_NAO_ENTREGUE bytes do primeiro (e o comeco do grupo deles) de sobra.
     const std::size_t fim0 = 5 * TAM_TRECHO + 1000;
-    const std::size_t deslocados = (fim0 - 100) / BYTES_POR_MARCA * BYTES_POR_MARCA;
+    const std::size_t deslocados = (fim0 - MAX_NAO_ENTREGUE) / BYTES_POR_MARCA * BYTES_POR_MARCA;
     const std::size_t novos1 = fim0 - deslocados;
     const std::size_t fim1 = novos1 + 3 * TAM_TRECHO + 77;
-    std::copy_n(texto.data(), fim0, dados[0]);
-    std::copy_n(texto.data() + deslocados, fim1, dados[1]);
-    const bloco_lido blocos[2] = {{dados[0], 0, fim0, 0, false, 0, 0, 0},
-                                  {dados[1], novos1, fim1, deslocados, true, 0, 1, 0}};
-    const std::atomic<std::int64_t> recorde{12};
+    const std::size_t total = deslocados + fim1;
+    const std::string divisas[] = {"",
+                                   std::string(40, 'w'),
+                                   std::string(MAX_PALAVRA - 1, 'w'),
+                                   std::string(MAX_PALAVRA, 'w'),
+                                   std::string(MAX_PALAVRA + 40, 'w'),
+                                   std::string(MAX_PALAVRA + 40, 'w') + "\r",
+                                   "a\r\nb",
+                                   "a\0b"s};
+    static char dados[2][TAM_DADOS];
+    static char linear[TAM_DADOS];
     const std::atomic<bool> pare{true};
-    for (const nucleo *n : nucleos_desta_cpu()) {
-        static ::varredura inteira;
-        static ::varredura partida;
-        iniciar_varredura(&inteira, n, &recorde);
-        for (const bloco_lido &b : blocos) {
-            EXPECT_EQ(varrer_bloco(&inteira, &b, b.novos, nullptr), b.fim);
-        }
-        // Parando em cada fim de trecho do segundo bloco, e antes de tudo.
-        for (std::size_t parada = 0; parada <= fim1; parada += TAM_TRECHO) {
-            SCOPED_TRACE(std::string(n->nome) + ", parada em " + std::to_string(parada));
-            iniciar_varredura(&partida, n, &recorde);
-            EXPECT_EQ(varrer_bloco(&partida, &blocos[0], 0, nullptr), fim0);
-            const bloco_lido &b = blocos[1];
-            EXPECT_EQ(varrer_bloco(&partida, &b, b.novos, &pare), b.novos);
-            std::size_t desde = b.novos;
-            if (parada > b.novos) {
-                bloco_lido ate_a_parada = b;
-                ate_a_parada.fim = parada;
-                desde = varrer_bloco(&partida, &ate_a_parada, b.novos, nullptr);
-                EXPECT_EQ(desde, parada);
-            }
-            EXPECT_EQ(varrer_bloco(&partida, &b, desde, nullptr), b.fim);
-            EXPECT_EQ(partida.somas.separadores, inteira.somas.separadores);
-            EXPECT_EQ(partida.somas.inicios, inteira.somas.inicios);
-            EXPECT_EQ(std::memcmp(&partida.rastro, &inteira.rastro, sizeof partida.rastro), 0);
-            const marcas_bloco &a = *marcas_do_bloco(&partida, &b);
-            const marcas_bloco &e = *marcas_do_bloco(&inteira, &b);
-            const std::size_t grupos = (b.fim + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
-            EXPECT_EQ(std::memcmp(a.de, e.de, grupos * sizeof(marcas)), 0);
-            EXPECT_EQ(std::memcmp(a.candidata, e.candidata, grupos), 0);
-            for (std::size_t t = 0; t * TAM_TRECHO < b.fim; ++t) {
-                EXPECT_EQ(a.trechos[t].nl, e.trechos[t].nl) << "trecho " << t;
-                EXPECT_EQ(a.trechos[t].com_nul, e.trechos[t].com_nul) << "trecho " << t;
-                EXPECT_EQ(a.trechos[t].com_candidata, e.trechos[t].com_candidata) << "trecho " << t;
+    for (const std::string &divisa : divisas) {
+        std::string texto = base;
+        texto.replace(fim0 - divisa.size() / 2, divisa.size(), divisa);
+        std::copy_n(texto.data(), fim0, dados[0]);
+        std::copy_n(texto.data(), total, linear);
+        for (const std::int64_t r : {std::int64_t{12}, static_cast<std::int64_t>(MAX_PALAVRA) - 1}) {
+            const std::atomic<std::int64_t> recorde{r};
+            for (const nucleo *n : nucleos_desta_cpu()) {
+                // O nucleo, de uma vez.
+                static marcas_bloco esperadas;
+                rastro_nucleo rastro{};
+                somas_bloco somas{};
+                n->varrer(linear, 0, total, r, &rastro, &somas, &esperadas);
+                const std::size_t primeiro = deslocados / BYTES_POR_MARCA;
+                for (std::size_t parada = novos1; parada <= fim1;
+                     parada = parada < fim1 ? fim_do_trecho(parada, fim1) : fim1 + 1) {
+                    SCOPED_TRACE(std::string(n->nome) + ", divisa " +
+                                 testing::PrintToString(divisa.substr(0, 4)) + " de " +
+                                 std::to_string(divisa.size()) + ", recorde " + std::to_string(r) +
+                                 ", parada em " + std::to_string(parada));
+                    // Restos de outro bloco onde a sobra ainda vai chegar.
+                    std::fill_n(dados[1], novos1, '\0');
+                    dados[1][novos1 - 1] = '\r';
+                    std::copy_n(texto.data() + fim0, fim1 - novos1, dados[1] + novos1);
+                    bloco_lido b0{dados[0], 0, fim0, 0, false, 0, 0, 0, dados[0]};
+                    bloco_lido b1{dados[1],   novos1, fim1, deslocados, true,
+                                  0,          1,      0,    dados[0] + deslocados};
+                    static ::varredura v;
+                    iniciar_varredura(&v, n, &recorde);
+                    EXPECT_EQ(varrer_bloco(&v, &b1, novos1, &pare), novos1);
+                    bloco_lido ate_a_parada = b1;
+                    ate_a_parada.fim = parada;
+                    EXPECT_EQ(varrer_bloco(&v, &ate_a_parada, novos1, nullptr), parada);
+                    EXPECT_EQ(varrer_bloco(&v, &b0, 0, nullptr), fim0);
+                    receber_sobra(&v, &b0);
+                    // encher traz a sobra, e a principal acaba o bloco.
+                    std::copy_n(dados[0] + deslocados, novos1, dados[1]);
+                    b1.sobra = dados[1];
+                    EXPECT_EQ(varrer_bloco(&v, &b1, parada, nullptr), fim1);
+                    receber_sobra(&v, &b1);
+
+                    const somas_bloco s = somas_da_varredura(&v);
+                    EXPECT_EQ(s.separadores, somas.separadores);
+                    EXPECT_EQ(s.inicios, somas.inicios);
+                    const marcas_bloco &m0 = *marcas_do_bloco(&v, &b0);
+                    const marcas_bloco &m1 = *marcas_do_bloco(&v, &b1);
+                    // O ultimo grupo do primeiro, em parte, fica para o segundo.
+                    const std::size_t grupos0 = fim0 / BYTES_POR_MARCA;
+                    const std::size_t grupos1 = (fim1 + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+                    ASSERT_EQ(std::memcmp(m0.de, esperadas.de, grupos0 * sizeof(marcas)), 0);
+                    ASSERT_EQ(std::memcmp(m1.de, esperadas.de + primeiro, grupos1 * sizeof(marcas)),
+                              0);
+                    ASSERT_EQ(std::memcmp(m1.candidata, esperadas.candidata + primeiro, grupos1), 0);
+                    // Os resumos: '\n' dos bytes novos do trecho; NUL e candidata
+                    // do comeco do buffer ate o fim do trecho.
+                    bool com_nul = false;
+                    bool com_candidata = false;
+                    for (std::size_t t = 0; t * TAM_TRECHO < fim1; ++t) {
+                        const std::size_t ini = std::max(t * TAM_TRECHO, novos1);
+                        const std::size_t fim = fim_do_trecho(t * TAM_TRECHO, fim1);
+                        std::uint64_t nl = 0;
+                        for (std::size_t k = ini; k < fim; ++k) {
+                            nl += b1.dados[k] == '\n' ? 1U : 0U;
+                        }
+                        for (std::size_t k = t * TAM_TRECHO / BYTES_POR_MARCA;
+                             k * BYTES_POR_MARCA < fim; ++k) {
+                            com_nul |= m1.de[k].nul != 0;
+                            com_candidata |= m1.candidata[k] != 0;
+                        }
+                        EXPECT_EQ(m1.trechos[t].nl, nl) << "trecho " << t;
+                        EXPECT_EQ(m1.trechos[t].com_nul, com_nul) << "trecho " << t;
+                        EXPECT_EQ(m1.trechos[t].com_candidata, com_candidata) << "trecho " << t;
+                    }
+                }
             }
         }
     }
@@ -411,7 +459,7 @@ TEST(varredura_do_bloco, recorde_atrasado_so_aponta_grupos_a_mais) {
     }
     static char dados[TAM_DADOS];
     std::copy(texto.begin(), texto.end(), dados);
-    const bloco_lido b{dados, 0, texto.size(), 0, true, 0, 0, 0};
+    const bloco_lido b{dados, 0, texto.size(), 0, true, 0, 0, 0, dados};
     for (const nucleo *n : nucleos_desta_cpu()) {
         for (const std::int64_t certo : {1, 5, 40, 64, 65, 200, 298}) {
             for (const std::int64_t atrasado : {std::int64_t{0}, certo / 2, certo - 1}) {

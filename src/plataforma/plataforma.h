@@ -70,10 +70,6 @@ void comecar_leitura(funcao_leitura ler, int fd, char *p, std::size_t n,
                      bool so_depois_de_cheia, depois_da_leitura depois);
 ssize_t esperar_leitura(int *erro);
 
-// Deixa o processador para outra linha de execucao pronta, se ha: para quem
-// espera, girando, algo que outra linha acaba em instantes.
-void ceder_a_vez();
-
 // Em quantos processadores o programa pode rodar (os da sua afinidade, onde
 // o sistema diz); pelo menos 1.
 unsigned processadores_disponiveis();

@@ -165,10 +165,6 @@ ssize_t esperar_leitura(int *erro) {
     return resultado_da_leitura(&leitura, erro);
 }
 
-void ceder_a_vez() {
-    sched_yield();
-}
-
 unsigned processadores_disponiveis() {
 #ifdef __linux__
     cpu_set_t afinidade;

@@ -256,10 +256,6 @@ ssize_t esperar_leitura(int *erro) {
     return resultado_da_leitura(&leitura, erro);
 }
 
-void ceder_a_vez() {
-    SwitchToThread();
-}
-
 unsigned processadores_disponiveis() {
     DWORD_PTR do_processo = 0;
     DWORD_PTR do_sistema = 0;
