@@ -7,9 +7,9 @@ void iniciar_varredura(varredura *v, const nucleo *n,
                        const std::atomic<std::int64_t> *dica_recorde) {
     v->n = n;
     v->dica_recorde = dica_recorde;
-    std::memset(v->rastro, 0, sizeof v->rastro);
     std::memset(v->somas, 0, sizeof v->somas);
-    // As marcas nao: cada bloco escreve as suas antes de alguem le-las.
+    // As marcas e o rastro nao: cada bloco escreve os seus antes de alguem
+    // le-los.
 }
 
 namespace {

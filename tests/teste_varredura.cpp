@@ -335,14 +335,16 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     }
 }
 
-// Um bloco varrido como na passagem: comecado no fundo antes que o anterior
-// acabe (a sobra lida no buffer de la, e o comeco do seu ainda com bytes de
-// outro bloco), parado num fim de trecho e continuado dali, e fechado depois
-// do anterior. Da as marcas e as somas que o nucleo da, varrendo os dois
-// blocos de uma vez com o rastro de um ao outro, e os resumos de trecho que
-// essas marcas dizem. A divisa dos blocos cai em corridas de varios
-// tamanhos, num CR LF e num NUL, para que o rastro tirado da sobra conte;
-// com pare ja verdadeiro, nada e varrido.
+// Um bloco varrido como na passagem da, em marcas e somas, o que o nucleo
+// da varrendo os dois blocos de uma vez, com o rastro de um ao outro; e os
+// resumos de trecho que essas marcas dizem. Ou comecado no fundo antes que
+// o anterior acabe, noutro buffer (a sobra lida no buffer de la, e o comeco
+// do seu ainda com bytes de outro bloco), ou lido no mesmo buffer, depois da
+// sobra; parado num fim de trecho e continuado dali, e fechado depois do
+// anterior. As marcas comecam com restos de blocos antigos. A divisa dos
+// blocos cai no meio de corridas de varios tamanhos (umas logo depois de um
+// '\n' ou de um NUL), de um CR LF e de um NUL, com a sobra comecando no meio
+// de um grupo ou no comeco dele; com pare ja verdadeiro, nada e varrido.
 TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
     std::mt19937 g(7);
     std::string base;
@@ -350,96 +352,129 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
         base += linha_aleatoria(g);
         base += g() % 4 == 0 ? "\r\n" : "\n";
     }
-    // O primeiro bloco no buffer 0; o segundo, no 1, com os ultimos
-    // MAX_NAO_ENTREGUE bytes do primeiro (e o comeco do grupo deles) de sobra.
-    const std::size_t fim0 = 5 * TAM_TRECHO + 1000;
-    const std::size_t deslocados = (fim0 - MAX_NAO_ENTREGUE) / BYTES_POR_MARCA * BYTES_POR_MARCA;
-    const std::size_t novos1 = fim0 - deslocados;
-    const std::size_t fim1 = novos1 + 3 * TAM_TRECHO + 77;
-    const std::size_t total = deslocados + fim1;
-    const std::string divisas[] = {"",
-                                   std::string(40, 'w'),
-                                   std::string(MAX_PALAVRA - 1, 'w'),
-                                   std::string(MAX_PALAVRA, 'w'),
-                                   std::string(MAX_PALAVRA + 40, 'w'),
-                                   std::string(MAX_PALAVRA + 40, 'w') + "\r",
-                                   "a\r\nb",
-                                   "a\0b"s};
+    // Sem NUL, fora os da divisa: o resumo tem de dizer de onde veio o dele.
+    std::replace(base.begin(), base.end(), '\0', 'n');
+    // Uma corrida de n bytes de palavra entre dois outros (o gcc 12 ve um
+    // memcpy sobreposto em " " + std::string).
+    const auto entre = [](const char *antes, std::size_t n, const std::string &depois) {
+        std::string t(antes);
+        t.append(n, 'w');
+        t += depois;
+        return t;
+    };
+    // O texto posto na divisa, e quantos bytes dele ficam no primeiro bloco.
+    const struct {
+        std::string texto;
+        std::size_t antes;
+    } divisas[] = {
+        {"", 0},
+        {entre(" ", 13, " "), 2},
+        {entre(" ", 12, " "), 6},
+        {std::string(20, 'w') + entre("\n", 5, " "), 22},
+        {std::string(20, 'w') + "\0"s + entre("", 5, " "), 22},
+        {entre(" ", MAX_PALAVRA - 1, " "), 150},
+        {entre(" ", MAX_PALAVRA, " "), 150},
+        {entre(" ", MAX_PALAVRA + 40, " "), MAX_PALAVRA + 21},
+        {entre(" ", MAX_PALAVRA, "\r\n"), MAX_PALAVRA + 2},
+        {"a\r\nb", 2},
+        {"a\0b"s, 2},
+    };
     static char dados[2][TAM_DADOS];
     static char linear[TAM_DADOS];
     const std::atomic<bool> pare{true};
-    for (const std::string &divisa : divisas) {
-        std::string texto = base;
-        texto.replace(fim0 - divisa.size() / 2, divisa.size(), divisa);
-        std::copy_n(texto.data(), fim0, dados[0]);
-        std::copy_n(texto.data(), total, linear);
-        for (const std::int64_t r : {std::int64_t{12}, static_cast<std::int64_t>(MAX_PALAVRA) - 1}) {
-            const std::atomic<std::int64_t> recorde{r};
-            for (const nucleo *n : nucleos_desta_cpu()) {
-                // O nucleo, de uma vez.
-                static marcas_bloco esperadas;
-                rastro_nucleo rastro{};
-                somas_bloco somas{};
-                n->varrer(linear, 0, total, r, &rastro, &somas, &esperadas);
-                const std::size_t primeiro = deslocados / BYTES_POR_MARCA;
-                for (std::size_t parada = novos1; parada <= fim1;
-                     parada = parada < fim1 ? fim_do_trecho(parada, fim1) : fim1 + 1) {
-                    SCOPED_TRACE(std::string(n->nome) + ", divisa " +
-                                 testing::PrintToString(divisa.substr(0, 4)) + " de " +
-                                 std::to_string(divisa.size()) + ", recorde " + std::to_string(r) +
-                                 ", parada em " + std::to_string(parada));
-                    // Restos de outro bloco onde a sobra ainda vai chegar.
-                    std::fill_n(dados[1], novos1, '\0');
-                    dados[1][novos1 - 1] = '\r';
-                    std::copy_n(texto.data() + fim0, fim1 - novos1, dados[1] + novos1);
-                    bloco_lido b0{dados[0], 0, fim0, 0, false, 0, 0, 0, dados[0]};
-                    bloco_lido b1{dados[1],   novos1, fim1, deslocados, true,
-                                  0,          1,      0,    dados[0] + deslocados};
-                    static ::varredura v;
-                    iniciar_varredura(&v, n, &recorde);
-                    EXPECT_EQ(varrer_bloco(&v, &b1, novos1, &pare), novos1);
-                    bloco_lido ate_a_parada = b1;
-                    ate_a_parada.fim = parada;
-                    EXPECT_EQ(varrer_bloco(&v, &ate_a_parada, novos1, nullptr), parada);
-                    EXPECT_EQ(varrer_bloco(&v, &b0, 0, nullptr), fim0);
-                    receber_sobra(&v, &b0);
-                    // encher traz a sobra, e a principal acaba o bloco.
-                    std::copy_n(dados[0] + deslocados, novos1, dados[1]);
-                    b1.sobra = dados[1];
-                    EXPECT_EQ(varrer_bloco(&v, &b1, parada, nullptr), fim1);
-                    receber_sobra(&v, &b1);
+    // O fim do primeiro bloco: a sobra comeca no meio de um grupo, ou num comeco.
+    for (const std::size_t fim0 : {5 * TAM_TRECHO + 1000, 5 * TAM_TRECHO + 1024}) {
+        const std::size_t deslocados =
+            (fim0 - MAX_NAO_ENTREGUE) / BYTES_POR_MARCA * BYTES_POR_MARCA;
+        const std::size_t novos1 = fim0 - deslocados;
+        const std::size_t fim1 = novos1 + 3 * TAM_TRECHO + 77;
+        const std::size_t total = deslocados + fim1;
+        for (const auto &divisa : divisas) {
+            std::string texto = base;
+            texto.replace(fim0 - divisa.antes, divisa.texto.size(), divisa.texto);
+            std::copy_n(texto.data(), total, linear);
+            for (const bool adiantado : {true, false}) {
+                for (const std::int64_t r : {std::int64_t{12}, std::int64_t{MAX_PALAVRA - 1}}) {
+                    const std::atomic<std::int64_t> recorde{r};
+                    for (const nucleo *n : nucleos_desta_cpu()) {
+                        // O nucleo, de uma vez.
+                        static marcas_bloco esperadas;
+                        rastro_nucleo rastro{};
+                        somas_bloco somas{};
+                        n->varrer(linear, 0, total, r, &rastro, &somas, &esperadas);
+                        const std::size_t primeiro = deslocados / BYTES_POR_MARCA;
+                        for (std::size_t parada = novos1; parada <= fim1;
+                             parada = parada < fim1 ? fim_do_trecho(parada, fim1) : fim1 + 1) {
+                            SCOPED_TRACE(std::string(n->nome) + ", fim0 " + std::to_string(fim0) +
+                                         ", divisa " + testing::PrintToString(divisa.texto.substr(0, 4)) +
+                                         " de " + std::to_string(divisa.texto.size()) +
+                                         (adiantado ? ", adiantado" : ", no mesmo buffer") +
+                                         ", recorde " + std::to_string(r) + ", parada em " +
+                                         std::to_string(parada));
+                            static ::varredura v;
+                            std::memset(static_cast<void *>(v.marcas), 0xA5, sizeof v.marcas);
+                            iniciar_varredura(&v, n, &recorde);
+                            std::copy_n(texto.data(), fim0, dados[0]);
+                            const unsigned buffer1 = adiantado ? 1 : 0;
+                            char *const d1 = dados[buffer1];
+                            const bloco_lido b0{dados[0], 0, fim0, 0, false, 0, 0, 0, dados[0]};
+                            bloco_lido b1{d1, novos1, fim1, deslocados, true, 0, buffer1, 0, d1};
+                            bloco_lido ate_a_parada = b1;
+                            ate_a_parada.fim = parada;
+                            if (adiantado) {
+                                // Restos de outro bloco onde a sobra ainda vai chegar.
+                                std::fill_n(d1, novos1, '\0');
+                                d1[novos1 - 1] = '\r';
+                                std::copy_n(texto.data() + fim0, fim1 - novos1, d1 + novos1);
+                                b1.sobra = ate_a_parada.sobra = dados[0] + deslocados;
+                                EXPECT_EQ(varrer_bloco(&v, &b1, novos1, &pare), novos1);
+                                EXPECT_EQ(varrer_bloco(&v, &ate_a_parada, novos1, nullptr), parada);
+                            }
+                            EXPECT_EQ(varrer_bloco(&v, &b0, 0, nullptr), fim0);
+                            receber_sobra(&v, &b0);
+                            // encher traz a sobra, e a principal acaba o bloco.
+                            std::memmove(d1, dados[0] + deslocados, novos1);
+                            b1.sobra = d1;
+                            if (!adiantado) {
+                                std::copy_n(texto.data() + fim0, fim1 - novos1, d1 + novos1);
+                                ate_a_parada.sobra = d1;
+                                EXPECT_EQ(varrer_bloco(&v, &ate_a_parada, novos1, nullptr), parada);
+                            }
+                            EXPECT_EQ(varrer_bloco(&v, &b1, parada, nullptr), fim1);
+                            receber_sobra(&v, &b1);
 
-                    const somas_bloco s = somas_da_varredura(&v);
-                    EXPECT_EQ(s.separadores, somas.separadores);
-                    EXPECT_EQ(s.inicios, somas.inicios);
-                    const marcas_bloco &m0 = *marcas_do_bloco(&v, &b0);
-                    const marcas_bloco &m1 = *marcas_do_bloco(&v, &b1);
-                    // O ultimo grupo do primeiro, em parte, fica para o segundo.
-                    const std::size_t grupos0 = fim0 / BYTES_POR_MARCA;
-                    const std::size_t grupos1 = (fim1 + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
-                    ASSERT_EQ(std::memcmp(m0.de, esperadas.de, grupos0 * sizeof(marcas)), 0);
-                    ASSERT_EQ(std::memcmp(m1.de, esperadas.de + primeiro, grupos1 * sizeof(marcas)),
-                              0);
-                    ASSERT_EQ(std::memcmp(m1.candidata, esperadas.candidata + primeiro, grupos1), 0);
-                    // Os resumos: '\n' dos bytes novos do trecho; NUL e candidata
-                    // do comeco do buffer ate o fim do trecho.
-                    bool com_nul = false;
-                    bool com_candidata = false;
-                    for (std::size_t t = 0; t * TAM_TRECHO < fim1; ++t) {
-                        const std::size_t ini = std::max(t * TAM_TRECHO, novos1);
-                        const std::size_t fim = fim_do_trecho(t * TAM_TRECHO, fim1);
-                        std::uint64_t nl = 0;
-                        for (std::size_t k = ini; k < fim; ++k) {
-                            nl += b1.dados[k] == '\n' ? 1U : 0U;
+                            const somas_bloco s = somas_da_varredura(&v);
+                            EXPECT_EQ(s.separadores, somas.separadores);
+                            EXPECT_EQ(s.inicios, somas.inicios);
+                            const marcas_bloco &m1 = *marcas_do_bloco(&v, &b1);
+                            const std::size_t grupos1 =
+                                (fim1 + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+                            ASSERT_EQ(std::memcmp(m1.de, esperadas.de + primeiro,
+                                                  grupos1 * sizeof(marcas)),
+                                      0);
+                            ASSERT_EQ(
+                                std::memcmp(m1.candidata, esperadas.candidata + primeiro, grupos1),
+                                0);
+                            // Os resumos: '\n' dos bytes novos do trecho; NUL e
+                            // candidata do comeco do buffer ate o fim do trecho.
+                            bool com_nul = false;
+                            bool com_candidata = false;
+                            for (std::size_t t = 0; t * TAM_TRECHO < fim1; ++t) {
+                                const std::size_t ini = std::max(t * TAM_TRECHO, novos1);
+                                const std::size_t fim = fim_do_trecho(t * TAM_TRECHO, fim1);
+                                const auto nl = static_cast<std::uint64_t>(
+                                    std::count(d1 + ini, d1 + fim, '\n'));
+                                for (std::size_t k = t * TAM_TRECHO / BYTES_POR_MARCA;
+                                     k * BYTES_POR_MARCA < fim; ++k) {
+                                    com_nul |= m1.de[k].nul != 0;
+                                    com_candidata |= m1.candidata[k] != 0;
+                                }
+                                EXPECT_EQ(m1.trechos[t].nl, nl) << "trecho " << t;
+                                EXPECT_EQ(m1.trechos[t].com_nul, com_nul) << "trecho " << t;
+                                EXPECT_EQ(m1.trechos[t].com_candidata, com_candidata)
+                                    << "trecho " << t;
+                            }
                         }
-                        for (std::size_t k = t * TAM_TRECHO / BYTES_POR_MARCA;
-                             k * BYTES_POR_MARCA < fim; ++k) {
-                            com_nul |= m1.de[k].nul != 0;
-                            com_candidata |= m1.candidata[k] != 0;
-                        }
-                        EXPECT_EQ(m1.trechos[t].nl, nl) << "trecho " << t;
-                        EXPECT_EQ(m1.trechos[t].com_nul, com_nul) << "trecho " << t;
-                        EXPECT_EQ(m1.trechos[t].com_candidata, com_candidata) << "trecho " << t;
                     }
                 }
             }
