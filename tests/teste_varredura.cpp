@@ -363,6 +363,9 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
         return t;
     };
     // O texto posto na divisa, e quantos bytes dele ficam no primeiro bloco.
+    // No comeco do primeiro bloco, onde o segundo, no mesmo buffer, vai
+    // comecar: uma palavra maior que qualquer recorde, candidata de la.
+    base.replace(200, MAX_PALAVRA + 22, entre(" ", MAX_PALAVRA + 20, " "));
     const struct {
         std::string texto;
         std::size_t antes;
@@ -376,6 +379,10 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
         {entre(" ", MAX_PALAVRA, " "), 150},
         {entre(" ", MAX_PALAVRA + 40, " "), MAX_PALAVRA + 21},
         {entre(" ", MAX_PALAVRA, "\r\n"), MAX_PALAVRA + 2},
+        // Uma corrida antes de um espaco na divisa, e outra logo depois dele.
+        {entre(" ", 20, " ") + entre("", 11, " "), 22},
+        // Uma palavra maior que o recorde so na sobra, inteira.
+        {entre(" ", MAX_PALAVRA + 5, " "), MAX_PALAVRA + 7},
         {"a\r\nb", 2},
         {"a\0b"s, 2},
     };
