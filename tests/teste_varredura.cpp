@@ -365,7 +365,8 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
     // O texto posto na divisa, e quantos bytes dele ficam no primeiro bloco.
     // No comeco do primeiro bloco, onde o segundo, no mesmo buffer, vai
     // comecar: uma palavra maior que qualquer recorde, candidata de la.
-    base.replace(200, MAX_PALAVRA + 22, entre(" ", MAX_PALAVRA + 20, " "));
+    // Ela passa do recorde no grupo 5, onde a sobra acaba.
+    base.replace(29, MAX_PALAVRA + 22, entre(" ", MAX_PALAVRA + 20, " "));
     const struct {
         std::string texto;
         std::size_t antes;
@@ -397,7 +398,12 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
         const std::size_t fim1 = novos1 + 3 * TAM_TRECHO + 77;
         const std::size_t total = deslocados + fim1;
         for (const auto &divisa : divisas) {
+            // Em volta da divisa, so palavras de um byte: o que for candidato ali
+            // e da divisa.
             std::string texto = base;
+            for (std::size_t k = fim0 - 2 * MAX_PALAVRA; k < fim0 + MAX_PALAVRA; ++k) {
+                texto[k] = k % 2 == 0 ? 'x' : ' ';
+            }
             texto.replace(fim0 - divisa.antes, divisa.texto.size(), divisa.texto);
             std::copy_n(texto.data(), total, linear);
             for (const bool adiantado : {true, false}) {
