@@ -21,7 +21,7 @@ void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler) {
     f->zerados = 1;
 }
 
-void preparar_blocos(fluxo *f, preparo_bloco p) {
+void preparar_blocos(fluxo *f, const preparo_bloco &p) {
     f->preparo = p;
 }
 

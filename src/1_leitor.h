@@ -113,7 +113,7 @@ struct fluxo {
 void iniciar_fluxo(fluxo *f, int fd, funcao_leitura ler = nullptr);
 
 // Daqui em diante, cada bloco passa por p. Antes do primeiro encher.
-void preparar_blocos(fluxo *f, preparo_bloco p);
+void preparar_blocos(fluxo *f, const preparo_bloco &p);
 
 // Guarda a sobra no inicio do buffer e le mais um bloco depois dela.
 bloco_lido encher(fluxo *f);

@@ -335,6 +335,17 @@ TEST(nucleos, marcas_e_somas_iguais_em_trechos_quaisquer) {
     }
 }
 
+// Marcas que sobraram de blocos antigos: todo grupo candidato e com os bits
+// trocados, todo trecho com NUL e candidato.
+void sujar(marcas_bloco *m) {
+    std::memset(static_cast<void *>(m->de), 0xA5, sizeof m->de);
+    std::fill(std::begin(m->candidata), std::end(m->candidata), std::uint8_t{1});
+    m->com_nul = true;
+    m->com_candidata = true;
+    m->nl_no_trecho = 12345;
+    std::fill(std::begin(m->trechos), std::end(m->trechos), resumo_trecho{777, true, true});
+}
+
 // Um bloco varrido como na passagem da, em marcas e somas, o que o nucleo
 // da varrendo os dois blocos de uma vez, com o rastro de um ao outro; e os
 // resumos de trecho que essas marcas dizem. Ou comecado no fundo antes que
@@ -425,7 +436,9 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
                                          ", recorde " + std::to_string(r) + ", parada em " +
                                          std::to_string(parada));
                             static ::varredura v;
-                            std::memset(static_cast<void *>(v.marcas), 0xA5, sizeof v.marcas);
+                            for (marcas_bloco &velhas : v.marcas) {
+                                sujar(&velhas);
+                            }
                             iniciar_varredura(&v, n, &recorde);
                             std::copy_n(texto.data(), fim0, dados[0]);
                             const unsigned buffer1 = adiantado ? 1 : 0;
