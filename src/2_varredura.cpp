@@ -74,9 +74,9 @@ void mover_marcas(const marcas *fonte, const std::uint8_t *candidata, marcas_blo
         const auto juntar = [da_sobra](std::uint64_t novos, std::uint64_t sobra) {
             return (novos & ~da_sobra) | (sobra & da_sobra);
         };
-        m = {juntar(m.nl, f.nl),       juntar(m.crlf, f.crlf),     juntar(m.nul, f.nul),
-             juntar(m.separador, f.separador), juntar(m.espaco, f.espaco),
-             juntar(m.inicio, f.inicio)};
+        m = {juntar(m.nl, f.nl),         juntar(m.crlf, f.crlf),
+             juntar(m.nul, f.nul),       juntar(m.separador, f.separador),
+             juntar(m.espaco, f.espaco), juntar(m.inicio, f.inicio)};
         para->candidata[inteiros] |= candidata[inteiros];
     }
     para->com_nul |= com_nul;

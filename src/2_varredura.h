@@ -79,8 +79,7 @@ inline preparo_bloco preparo_da_varredura(varredura *v) {
     return {[](void *c, const bloco_lido *b, std::size_t desde, const std::atomic<bool> *pare) {
                 return varrer_bloco(static_cast<varredura *>(c), b, desde, pare);
             },
-            [](void *c, const bloco_lido *b) { receber_sobra(static_cast<varredura *>(c), b); },
-            v};
+            [](void *c, const bloco_lido *b) { receber_sobra(static_cast<varredura *>(c), b); }, v};
 }
 
 // As somas cruas de todos os blocos; depois do ultimo.

@@ -323,12 +323,12 @@ TEST(leitor_adiantado, leituras_cheias_dao_o_mesmo_eco) {
 // linhas, uma de cada vez, e o TSan ve se a troca entre elas as protege.
 // Dois buffers podem ser preparados ao mesmo tempo.
 struct preparo_visto {
-    std::string pedaco;    // os bytes preparados
-    std::string sobra;     // os da sobra, lidos onde o preparo os tem
-    std::size_t ate = 0;   // onde o preparo parou
+    std::string pedaco;  // os bytes preparados
+    std::string sobra;   // os da sobra, lidos onde o preparo os tem
+    std::size_t ate = 0; // onde o preparo parou
     bool incompleto = false;
-    int de_novo = 0;       // um preparo que recomecou, ou pulou, o que ja estava feito
-    int continuados = 0;   // vezes que a principal acabou o bloco depois do fundo
+    int de_novo = 0;     // um preparo que recomecou, ou pulou, o que ja estava feito
+    int continuados = 0; // vezes que a principal acabou o bloco depois do fundo
 };
 
 struct preparos_vistos {
@@ -389,9 +389,10 @@ TEST(leitor_adiantado, cada_bloco_preparado_uma_vez_e_fechado_na_ordem) {
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        preparar_leitura(texto,
-                         {.falha_em = c.falha_em, .interromper = c.interromper, .cheias = true,
-                          .blocos = c.blocos});
+        preparar_leitura(texto, {.falha_em = c.falha_em,
+                                 .interromper = c.interromper,
+                                 .cheias = true,
+                                 .blocos = c.blocos});
         static fluxo f;
         static preparos_vistos vistos;
         vistos = preparos_vistos{};
@@ -405,7 +406,8 @@ TEST(leitor_adiantado, cada_bloco_preparado_uma_vez_e_fechado_na_ordem) {
             const std::string deste(bl.dados + bl.novos, bl.fim - bl.novos);
             const preparo_visto &v = vistos.de[bl.buffer];
             EXPECT_EQ(v.pedaco, deste) << "bloco a partir de " << novos.size();
-            EXPECT_EQ(v.sobra, std::string(bl.dados, bl.novos)) << "bloco a partir de " << novos.size();
+            EXPECT_EQ(v.sobra, std::string(bl.dados, bl.novos))
+                << "bloco a partir de " << novos.size();
             EXPECT_EQ(v.ate, bl.fim);
             fins.push_back(bl.fim);
             EXPECT_EQ(vistos.fechados, fins);

@@ -429,12 +429,12 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
                         const std::size_t primeiro = deslocados / BYTES_POR_MARCA;
                         for (std::size_t parada = novos1; parada <= fim1;
                              parada = parada < fim1 ? fim_do_trecho(parada, fim1) : fim1 + 1) {
-                            SCOPED_TRACE(std::string(n->nome) + ", fim0 " + std::to_string(fim0) +
-                                         ", divisa " + testing::PrintToString(divisa.texto.substr(0, 4)) +
-                                         " de " + std::to_string(divisa.texto.size()) +
-                                         (adiantado ? ", adiantado" : ", no mesmo buffer") +
-                                         ", recorde " + std::to_string(r) + ", parada em " +
-                                         std::to_string(parada));
+                            SCOPED_TRACE(
+                                std::string(n->nome) + ", fim0 " + std::to_string(fim0) +
+                                ", divisa " + testing::PrintToString(divisa.texto.substr(0, 4)) +
+                                " de " + std::to_string(divisa.texto.size()) +
+                                (adiantado ? ", adiantado" : ", no mesmo buffer") + ", recorde " +
+                                std::to_string(r) + ", parada em " + std::to_string(parada));
                             static ::varredura v;
                             for (marcas_bloco &velhas : v.marcas) {
                                 sujar(&velhas);
