@@ -373,11 +373,11 @@ TEST(varredura_do_bloco, adiantada_e_em_partes_igual_ao_nucleo_de_uma_vez) {
         t += depois;
         return t;
     };
-    // O texto posto na divisa, e quantos bytes dele ficam no primeiro bloco.
     // No comeco do primeiro bloco, onde o segundo, no mesmo buffer, vai
-    // comecar: uma palavra maior que qualquer recorde, candidata de la.
-    // Ela passa do recorde no grupo 5, onde a sobra acaba.
+    // comecar: uma palavra maior que qualquer recorde, candidata de la. Ela
+    // passa do recorde no grupo 5, onde a sobra acaba.
     base.replace(29, MAX_PALAVRA + 22, entre(" ", MAX_PALAVRA + 20, " "));
+    // O texto posto na divisa, e quantos bytes dele ficam no primeiro bloco.
     const struct {
         std::string texto;
         std::size_t antes;
