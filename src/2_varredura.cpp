@@ -48,6 +48,11 @@ static_assert(MAX_NAO_ENTREGUE >= MAX_PALAVRA,
 // Os grupos que uma sobra toca, o ultimo talvez so em parte.
 constexpr std::size_t MAX_GRUPOS_SOBRA = (MAX_SOBRA + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
 
+// Os que a sobra de b toca.
+std::size_t grupos_da_sobra(const bloco_lido *b) {
+    return (b->novos + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+}
+
 // As marcas dos grupos da sobra de b, das da fonte (o grupo 0 da fonte e o
 // primeiro da sobra). Os grupos so dela vem inteiros; o grupo onde os novos
 // comecam tem os dois, e dele vem so os bits dos bytes da sobra: os outros
@@ -57,7 +62,7 @@ void mover_marcas(const marcas *fonte, const std::uint8_t *candidata, marcas_blo
                   const bloco_lido *b) {
     const std::size_t inteiros = b->novos / BYTES_POR_MARCA;
     const std::size_t lo = b->novos % BYTES_POR_MARCA;
-    const std::size_t grupos = inteiros + (lo != 0 ? 1 : 0);
+    const std::size_t grupos = grupos_da_sobra(b);
     assert(grupos <= MAX_GRUPOS_SOBRA);
     bool com_nul = false;
     bool com_candidata = false;
@@ -65,8 +70,9 @@ void mover_marcas(const marcas *fonte, const std::uint8_t *candidata, marcas_blo
         com_nul |= fonte[k].nul != 0;
         com_candidata |= candidata[k] != 0;
     }
-    std::memmove(para->de, fonte, inteiros * sizeof(marcas));
-    std::memmove(para->candidata, candidata, inteiros);
+    // A fonte e uma copia, ou o buffer anterior: nunca as marcas de para.
+    std::memcpy(para->de, fonte, inteiros * sizeof(marcas));
+    std::memcpy(para->candidata, candidata, inteiros);
     if (lo != 0) {
         const std::uint64_t da_sobra = ~bits_a_partir(lo);
         const marcas &f = fonte[inteiros];
@@ -106,7 +112,7 @@ void comecar_bloco(varredura *v, const bloco_lido *b) {
     marcas copia[MAX_GRUPOS_SOBRA];
     std::uint8_t candidata[MAX_GRUPOS_SOBRA];
     const std::size_t primeiro = b->deslocados / BYTES_POR_MARCA;
-    const std::size_t grupos = (b->novos + BYTES_POR_MARCA - 1) / BYTES_POR_MARCA;
+    const std::size_t grupos = grupos_da_sobra(b);
     std::memcpy(copia, m->de + primeiro, grupos * sizeof(marcas));
     std::memcpy(candidata, m->candidata + primeiro, grupos);
     m->candidata[k] = 0;
